@@ -1,0 +1,112 @@
+#include "platform/FileFind.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+
+struct CFileFind::State {
+    DIR* dir = nullptr;
+    std::string root; // the pattern without its wildcard: ends in the separator
+    struct Entry {
+        std::string name;
+        unsigned char type;
+    };
+    std::optional<Entry> current;
+    std::optional<Entry> next;
+
+    std::optional<Entry> Read()
+    {
+        if (dirent* e = readdir(dir))
+            return Entry{e->d_name, e->d_type};
+        return std::nullopt;
+    }
+    struct stat LinkStat() const
+    {
+        struct stat st {};
+        if (lstat((root + current->name).c_str(), &st) != 0)
+            st.st_mode = 0;
+        return st;
+    }
+};
+
+CFileFind::CFileFind() = default;
+
+CFileFind::~CFileFind()
+{
+    Close();
+}
+
+BOOL CFileFind::FindFile(const char* pattern)
+{
+    Close();
+    const std::string text = pattern ? pattern : "";
+    const std::string wildcard = std::string(1, kPathSeparator) + kAllEntries;
+    if (text.size() >= static_cast<size_t>(MAX_PATH) || text.size() < wildcard.size()
+        || text.compare(text.size() - wildcard.size(), wildcard.size(), wildcard) != 0)
+        return FALSE;
+    auto state = std::make_unique<State>();
+    state->root = text.substr(0, text.size() - std::strlen(kAllEntries));
+    state->dir = opendir(state->root.c_str());
+    if (!state->dir)
+        return FALSE;
+    state->next = state->Read();
+    if (!state->next) {
+        closedir(state->dir);
+        return FALSE;
+    }
+    m_state = std::move(state);
+    return TRUE;
+}
+
+BOOL CFileFind::FindNextFile()
+{
+    if (!m_state || !m_state->next)
+        return FALSE;
+    m_state->current = std::move(m_state->next);
+    m_state->next = m_state->Read();
+    return m_state->next ? TRUE : FALSE;
+}
+
+void CFileFind::Close()
+{
+    if (m_state && m_state->dir)
+        closedir(m_state->dir);
+    m_state.reset();
+}
+
+CString CFileFind::GetFileName() const
+{
+    return m_state && m_state->current ? CString(m_state->current->name) : CString();
+}
+
+CString CFileFind::GetFilePath() const
+{
+    return m_state && m_state->current ? CString(m_state->root + m_state->current->name) : CString();
+}
+
+BOOL CFileFind::IsDots() const
+{
+    const CString name = GetFileName();
+    return name == "." || name == "..";
+}
+
+BOOL CFileFind::IsDirectory() const
+{
+    if (!m_state || !m_state->current)
+        return FALSE;
+    if (m_state->current->type != DT_UNKNOWN)
+        return m_state->current->type == DT_DIR;
+    return S_ISDIR(m_state->LinkStat().st_mode);
+}
+
+BOOL CFileFind::IsSymbolicLink() const
+{
+    if (!m_state || !m_state->current)
+        return FALSE;
+    if (m_state->current->type != DT_UNKNOWN)
+        return m_state->current->type == DT_LNK;
+    return S_ISLNK(m_state->LinkStat().st_mode);
+}

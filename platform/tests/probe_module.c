@@ -1,0 +1,1 @@
+__attribute__((visibility("default"))) int probe_answer(void) { return 42; }

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "platform/Exceptions.h"
+#include "platform/File.h"
+#include "platform/FileFind.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Folder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = fs::temp_directory_path() / ("platform-files-" + std::to_string(getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root);
+    }
+    void TearDown() override { fs::remove_all(root); }
+    void Write(const std::string& name, size_t size)
+    {
+        std::ofstream(root / name, std::ios::binary) << std::string(size, 'x');
+    }
+    struct Entry {
+        std::string path;
+        bool dir, link;
+        auto operator<=>(const Entry&) const = default;
+    };
+    std::set<Entry> List(const std::string& pattern, int* lastFlagged = nullptr)
+    {
+        std::set<Entry> entries;
+        CFileFind find;
+        BOOL more = find.FindFile(pattern.c_str());
+        int last = 0;
+        while (more) {
+            more = find.FindNextFile();
+            last += more ? 0 : 1;
+            entries.insert({find.GetFilePath().str(), find.IsDirectory() != 0, find.IsSymbolicLink() != 0});
+        }
+        if (lastFlagged)
+            *lastFlagged = last;
+        return entries;
+    }
+    fs::path root;
+};
+
+} // namespace
+
+TEST_F(Folder, ListsEveryEntryOnceWithLinksReportedAsLinks)
+{
+    Write("a.mp3", 1);
+    Write("back\\slash.mp3", 1);
+    fs::create_directory(root / "sub");
+    fs::create_symlink(root, root / "sub" / "loop");
+    fs::create_symlink(root / "a.mp3", root / "link.mp3");
+    int last = 0;
+    const std::string r = root.string();
+    const auto entries = List(r + "/*", &last);
+    EXPECT_EQ(last, 1) << "the last entry is reported once, with nothing after it";
+    const std::set<Entry> expected {
+        {r + "/.", true, false},
+        {r + "/..", true, false},
+        {r + "/a.mp3", false, false},
+        {r + "/back\\slash.mp3", false, false},
+        {r + "/link.mp3", false, true},
+        {r + "/sub", true, false},
+    };
+    EXPECT_EQ(entries, expected);
+    const auto sub = List(r + "/sub/*");
+    EXPECT_TRUE(sub.contains({r + "/sub/loop", false, true})) << "a link to a folder is no folder";
+}
+
+TEST_F(Folder, RefusesMissingFoldersAndLongPatterns)
+{
+    CFileFind find;
+    EXPECT_FALSE(find.FindFile((root.string() + "/missing/*").c_str()));
+    EXPECT_FALSE(find.FindFile(root.string().c_str())) << "a pattern names all entries";
+    std::string deep = root.string();
+    while (deep.size() < 258)
+        deep += "/d";
+    deep.resize(258);
+    fs::create_directories(deep);
+    EXPECT_FALSE(find.FindFile((deep + "/*").c_str())) << "260 characters is too long";
+    EXPECT_TRUE(find.FindFile((deep.substr(0, deep.rfind('/')) + "/*").c_str()));
+}
+
+TEST_F(Folder, RootFolderGetsNoSecondSeparator)
+{
+    CFileFind find;
+    ASSERT_TRUE(find.FindFile("/*"));
+    find.FindNextFile();
+    const CString path = find.GetFilePath();
+    EXPECT_EQ(path.GetAt(0), '/');
+    EXPECT_NE(path.GetAt(1), '/');
+}
+
+TEST_F(Folder, FileLengthAndMissingFile)
+{
+    const std::string name = "\xff\xfe odd.mp3";
+    Write(name, 12345);
+    CFile file((root / name).c_str(), CFile::modeRead | CFile::shareExclusive);
+    EXPECT_EQ(file.GetLength(), 12345u);
+    file.Close();
+    EXPECT_THROW(CFile((root / "gone.mp3").c_str(), CFile::modeRead), CFileException);
+}
+
+TEST_F(Folder, DeletionRemovesTheNamedEntryOnly)
+{
+    Write("target.mp3", 10);
+    fs::create_symlink(root / "target.mp3", root / "link.mp3");
+    fs::create_directory(root / "folder.mp3");
+    EXPECT_TRUE(DeleteFileA((root / "link.mp3").c_str()));
+    EXPECT_TRUE(fs::exists(root / "target.mp3")) << "a link goes, its target stays";
+    EXPECT_FALSE(DeleteFileA((root / "folder.mp3").c_str()));
+    EXPECT_FALSE(DeleteFileA((root / "gone.mp3").c_str()));
+    EXPECT_TRUE(DeleteFileA((root / "target.mp3").c_str()));
+    EXPECT_FALSE(fs::exists(root / "target.mp3"));
+}

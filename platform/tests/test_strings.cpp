@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include "platform/Exceptions.h"
+#include "platform/String.h"
+#include "platform/StringArray.h"
+
+TEST(CString, KeepsBytesThatAreNotUtf8)
+{
+    const char raw[] = "caf\xe9-\xff\xfe.mp3";
+    CString text(raw);
+    CString copy = text + "";
+    EXPECT_EQ(copy.GetLength(), static_cast<int>(sizeof raw - 1));
+    EXPECT_EQ(std::string(copy.c_str()), std::string(raw));
+    EXPECT_TRUE(copy == text);
+    EXPECT_FALSE(CString("a") == CString("A"));
+}
+
+TEST(CString, FormatsInPrintfStyle)
+{
+    CString text;
+    text.Format("Files processed: %d of %d", 3, -1);
+    EXPECT_EQ(text, "Files processed: 3 of -1");
+    text.Format("%s", std::string(5000, 'x').c_str());
+    EXPECT_EQ(text.GetLength(), 5000);
+}
+
+TEST(CString, SlicesClampToTheText)
+{
+    const CString name("track.mp3");
+    EXPECT_EQ(name.Right(3), "mp3");
+    EXPECT_EQ(name.Right(30), "track.mp3");
+    EXPECT_EQ(name.Left(5), "track");
+    EXPECT_EQ(name.Mid(6), "mp3");
+    EXPECT_EQ(CString("ab").Right(3), "ab");
+}
+
+TEST(CString, BufferEndsAtItsTerminator)
+{
+    CString text;
+    char* buffer = text.GetBuffer(261);
+    std::snprintf(buffer, 262, "/music");
+    text.ReleaseBuffer();
+    EXPECT_EQ(text, "/music");
+}
+
+TEST(CStringArray, RefusesIndexesOutsideItsEntries)
+{
+    CStringArray list;
+    list.Add("a");
+    list.Add("b");
+    EXPECT_EQ(list.GetAt(1), "b");
+    for (int index : {-1, 2, 100}) {
+        EXPECT_THROW(list.GetAt(index), CInvalidArgException) << index;
+        EXPECT_THROW(list.SetAt(index, "x"), CInvalidArgException) << index;
+    }
+    try {
+        list.ElementAt(5);
+        FAIL();
+    } catch (const CException& error) {
+        EXPECT_EQ(error.GetErrorMessage(), "An invalid argument was encountered.");
+    }
+    list.SetSize(0);
+    EXPECT_THROW(list.GetAt(0), CInvalidArgException);
+}
