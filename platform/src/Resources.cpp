@@ -1,3 +1,4 @@
+#include "platform/Dialog.h"
 #include "platform/DialogTemplate.h"
 
 namespace platform {
@@ -22,4 +23,10 @@ int CString::LoadString(unsigned int id)
     const auto& resources = platform::Resources();
     *this = resources.loadString ? resources.loadString(id) : CString();
     return IsEmpty() ? FALSE : TRUE;
+}
+
+HICON AfxLoadIcon(UINT id)
+{
+    const auto& resources = platform::Resources();
+    return resources.findIcon ? resources.findIcon(id) : nullptr;
 }

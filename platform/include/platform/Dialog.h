@@ -18,6 +18,9 @@ using HICON = const IconResource*;
 
 class CDialog;
 
+// The program's icon resource with this id, or nullptr.
+HICON AfxLoadIcon(UINT id);
+
 class CDataExchange {
 public:
     CDataExchange(CDialog* dialog, BOOL saveAndValidate) : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dialog) {}

@@ -1,0 +1,35 @@
+#pragma once
+// The signature library, loaded by name at run time. It turns an audio file
+// into a signature text; files whose texts are byte-for-byte equal sound the
+// same.
+
+#include "platform/String.h"
+
+namespace signature {
+
+inline constexpr const char* kLibraryName = "trm.dll";
+inline constexpr int kSignatureBufferSize = 40;
+// The path buffer handed to the library: a longer path does not fit.
+inline constexpr int kPathBufferSize = 264;
+
+// 0 on success with a zero-terminated signature of at most 40 bytes written
+// to signature; any other result is a failure. The program passes 0, "" and 0
+// as the last three arguments.
+using GenerateTRM = int (*)(const char* path, char* signature, int, const char*, int);
+
+struct EntryPoints {
+    GenerateTRM mp3 = nullptr; // MP3_generateTRM
+    GenerateTRM ogg = nullptr; // OggVorbis_generateTRM
+};
+
+// Starts the sockets library and loads the signature library; a library
+// that cannot be loaded is not an error here.
+void Load();
+// Looks both entry points up in the loaded library; null where missing.
+EntryPoints LookUpEntryPoints();
+// Unloads the library and ends the sockets library.
+void Release();
+// The library's file and where it is looked for, for a message to the user.
+CString Description();
+
+} // namespace signature

@@ -1,0 +1,35 @@
+#include "signature/SignatureLibrary.h"
+
+#include "platform/Module.h"
+#include "platform/Sockets.h"
+
+namespace signature {
+
+void Load()
+{
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 0), &data);
+    LoadLibraryA(kLibraryName);
+}
+
+EntryPoints LookUpEntryPoints()
+{
+    HMODULE library = GetModuleHandleA(kLibraryName);
+    return {
+        reinterpret_cast<GenerateTRM>(GetProcAddress(library, "MP3_generateTRM")),
+        reinterpret_cast<GenerateTRM>(GetProcAddress(library, "OggVorbis_generateTRM")),
+    };
+}
+
+void Release()
+{
+    FreeLibrary(GetModuleHandleA(kLibraryName));
+    WSACleanup();
+}
+
+CString Description()
+{
+    return platform::LibrarySearchDescription(kLibraryName);
+}
+
+} // namespace signature

@@ -1,0 +1,97 @@
+// The main dialog's construction, data exchange, initialisation and close.
+#include "ui/DupSearchDlg.h"
+
+#include "signature/SignatureLibrary.h"
+
+CDupSearchDlg::CDupSearchDlg(CWnd* parent) : CDialog(IDD, parent), m_hIcon(AfxLoadIcon(IDR_MAINICON)) {}
+
+CDupSearchDlg::~CDupSearchDlg()
+{
+    // The close handler frees the table; a dialog that never got its close
+    // message (Exit, or a test) must not leak the duplicate lists either.
+    for (int row = 0; row < m_lstOriginals.GetItemCount(); ++row)
+        delete DuplicatesOf(row);
+    delete m_pBoldFont;
+}
+
+const MessageMap* CDupSearchDlg::GetMessageMap() const
+{
+    static const MessageMapEntry entries[] = {
+        msg::SysCommand<&CDupSearchDlg::OnSysCommand>(),
+        msg::Paint<&CDupSearchDlg::OnPaint>(),
+        msg::QueryDragIcon<&CDupSearchDlg::OnQueryDragIcon>(),
+        msg::Close<&CDupSearchDlg::OnClose>(),
+        msg::Command<&CDupSearchDlg::OnBrowse>(IDC_BROWSE),
+        msg::Command<&CDupSearchDlg::OnStartSearch>(IDC_START),
+        msg::Notify<&CDupSearchDlg::OnOriginalsItemChanged>(LVN_ITEMCHANGED, IDC_ORIGINALS),
+        msg::Command<&CDupSearchDlg::OnClear>(IDC_CLEAR),
+        msg::Command<&CDupSearchDlg::OnSelectAll>(IDC_SELECT_ALL),
+        msg::Command<&CDupSearchDlg::OnDeselectAll>(IDC_DESELECT_ALL),
+        msg::Command<&CDupSearchDlg::OnInvertSelection>(IDC_INVERT),
+        msg::Command<&CDupSearchDlg::OnDeleteDuplicates>(IDC_DELETE),
+        msg::Command<&CDupSearchDlg::OnAssumeOriginal>(IDC_ASSUME_ORIGINAL),
+    };
+    static const MessageMap map {CDialog::GetMessageMap(), entries};
+    return &map;
+}
+
+void CDupSearchDlg::DoDataExchange(CDataExchange* dx)
+{
+    CDialog::DoDataExchange(dx);
+    DDX_Control(dx, IDC_ORIGINALS, m_lstOriginals);
+    DDX_Control(dx, IDC_DUPLICATES, m_lstDuplicates);
+    DDX_Control(dx, IDC_PROGRESS, m_progress);
+    DDX_Check(dx, IDC_RECURSE, m_bRecurse);
+    DDX_Text(dx, IDC_DIRECTORY, m_strDirectory);
+}
+
+BOOL CDupSearchDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+
+    if (CMenu* sysMenu = GetSystemMenu(FALSE)) {
+        CString aboutText;
+        aboutText.LoadString(IDS_ABOUT);
+        if (!aboutText.IsEmpty()) {
+            sysMenu->AppendMenu(MF_SEPARATOR);
+            sysMenu->AppendMenu(MF_STRING, IDM_ABOUT, aboutText);
+        }
+    }
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+
+    static_cast<CComboBox*>(GetDlgItem(IDC_FILTER))->SetCurSel(0);
+
+    LOGFONT logFont;
+    if (CFont* dialogFont = GetFont(); dialogFont && dialogFont->GetLogFont(&logFont)) {
+        logFont.lfWeight = FW_BOLD;
+        m_pBoldFont = new CFont;
+        if (!m_pBoldFont->CreateFontIndirect(&logFont)) {
+            delete m_pBoldFont;
+            m_pBoldFont = nullptr;
+        }
+    }
+    if (m_pBoldFont)
+        for (int id : {IDC_LBL_SETTINGS, IDC_LBL_ORIGINALS, IDC_LBL_DUPLICATES, IDC_LBL_PROGRESS, IDC_TOTAL_TIME,
+                 IDC_TIME_LEFT, IDC_FILES_PROCESSED, IDC_DUPLICATES_FOUND})
+            GetDlgItem(id)->SetFont(m_pBoldFont, TRUE);
+
+    signature::Load();
+
+    m_lstOriginals.SetExtendedStyle(
+        m_lstOriginals.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES | LVS_EX_GRIDLINES);
+    m_lstOriginals.InsertColumn(0, "Relative path", LVCFMT_LEFT, 200);
+    m_lstOriginals.InsertColumn(1, "TRM signature", LVCFMT_CENTER, 200);
+    m_lstOriginals.InsertColumn(2, "Duplicates count", LVCFMT_RIGHT, 100);
+
+    m_lstDuplicates.SetExtendedStyle(m_lstDuplicates.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+    m_lstDuplicates.InsertColumn(0, "Relative path", LVCFMT_LEFT, 500);
+
+    return TRUE;
+}
+
+// TODO(engine): release the library, clear the table, delete the font.
+void CDupSearchDlg::OnClose()
+{
+    CDialog::OnClose();
+}

@@ -1,0 +1,5 @@
+// Picking the search folder.
+#include "ui/DupSearchDlg.h"
+
+// TODO(folder selection): not written yet.
+void CDupSearchDlg::OnBrowse() {}
