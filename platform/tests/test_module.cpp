@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "platform/Module.h"
 
 TEST(Module, MapsProgramNamesToSharedObjects)
@@ -34,7 +36,7 @@ TEST(Module, LoadsFromTheProgramFolderAndCountsReferences)
 
 TEST(Module, NeverLooksInTheCurrentFolder)
 {
-    const std::string previous = get_current_dir_name();
+    const std::string previous = std::filesystem::current_path().string();
     ASSERT_EQ(chdir(PROBE_MODULE_DIR), 0);
     platform::SetLibraryFolderForTesting("/nonexistent");
     EXPECT_EQ(LoadLibraryA("probe.dll"), nullptr);
