@@ -1,5 +1,54 @@
 // Picking the search folder.
+#include "ui/FolderPicker.h"
+
 #include "ui/DupSearchDlg.h"
 
-// TODO(folder selection): not written yet.
-void CDupSearchDlg::OnBrowse() {}
+CFolderPicker::CFolderPicker() : m_dwFlags(0), m_szDisplayName {}, m_pidlRoot(nullptr), m_szTitle {} {}
+
+void CFolderPicker::ModifyFlags(DWORD add, DWORD remove)
+{
+    m_dwFlags = add | (m_dwFlags & ~remove);
+}
+
+int CFolderPicker::Browse(CWnd* owner, char* path)
+{
+    if (!path)
+        return kNoPath;
+
+    BROWSEINFOA info;
+    info.hwndOwner = owner;
+    info.pidlRoot = m_pidlRoot;
+    info.pszDisplayName = m_szDisplayName;
+    info.lpszTitle = m_szTitle;
+    info.ulFlags = m_dwFlags;
+    info.lpfn = nullptr;
+    info.lParam = 0;
+
+    LPITEMIDLIST chosen = SHBrowseForFolderA(&info);
+    if (!chosen)
+        return kCancelled;
+
+    const BOOL converted = SHGetPathFromIDListA(chosen, path);
+    IMalloc* allocator = nullptr;
+    if (SHGetMalloc(&allocator) == S_OK) {
+        allocator->Free(chosen);
+        allocator->Release();
+    }
+    return converted ? kPath : kNoPath;
+}
+
+void CDupSearchDlg::OnBrowse()
+{
+    CFolderPicker picker;
+    picker.ModifyFlags(BIF_NEWDIALOGSTYLE, 0);
+
+    CString chosen;
+    const int result = picker.Browse(this, chosen.GetBuffer(MAX_PATH + 1));
+    chosen.ReleaseBuffer();
+    if (result == CFolderPicker::kPath)
+        m_strDirectory = chosen;
+
+    // Moves the members back into the controls whatever the browser answered:
+    // folder text typed since the last search or browse gives way to the member.
+    UpdateData(FALSE);
+}

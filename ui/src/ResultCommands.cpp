@@ -1,11 +1,92 @@
-// Commands that act on the result table.
+// Commands that act on the result table: browsing a group, checking groups,
+// deleting duplicates, promoting a duplicate, emptying the table.
+#include "platform/Exceptions.h"
+#include "platform/File.h"
+#include "platform/MessageBox.h"
 #include "ui/DupSearchDlg.h"
 
-// TODO(result commands): not written yet.
-void CDupSearchDlg::OnOriginalsItemChanged(NMHDR*, LRESULT* result) { *result = 0; }
-void CDupSearchDlg::OnClear() {}
-void CDupSearchDlg::OnSelectAll() {}
-void CDupSearchDlg::OnDeselectAll() {}
-void CDupSearchDlg::OnInvertSelection() {}
-void CDupSearchDlg::OnDeleteDuplicates() {}
-void CDupSearchDlg::OnAssumeOriginal() {}
+namespace {
+constexpr const char* kDeletedSummary = "Operation finished. Total files deleted: %d.";
+constexpr const char* kSelectOriginalFirst = "Please select original file first";
+constexpr const char* kSelectDuplicateFirst = "Please select duplicate file first";
+} // namespace
+
+void CDupSearchDlg::OnOriginalsItemChanged(NMHDR* notification, LRESULT* result)
+{
+    // Only the row that gains or keeps the focus is shown: a check box click
+    // on another row, or a row losing its selection, leaves the view alone.
+    const auto* change = reinterpret_cast<const NMLISTVIEW*>(notification);
+    if (change->uNewState & LVIS_FOCUSED)
+        FillDuplicatesView(reinterpret_cast<const CStringArray*>(change->lParam));
+    *result = 0;
+}
+
+void CDupSearchDlg::OnClear()
+{
+    ClearResults();
+}
+
+void CDupSearchDlg::OnSelectAll()
+{
+    for (int row = 0; row < m_lstOriginals.GetItemCount(); ++row)
+        SetRowCheck(row, TRUE);
+}
+
+void CDupSearchDlg::OnDeselectAll()
+{
+    for (int row = 0; row < m_lstOriginals.GetItemCount(); ++row)
+        SetRowCheck(row, FALSE);
+}
+
+void CDupSearchDlg::OnInvertSelection()
+{
+    for (int row = 0; row < m_lstOriginals.GetItemCount(); ++row)
+        SetRowCheck(row, !GetRowCheck(row));
+}
+
+void CDupSearchDlg::OnDeleteDuplicates()
+{
+    int deletedInTotal = 0;
+    for (int row = 0; row < m_lstOriginals.GetItemCount(); ++row) {
+        CStringArray* duplicates = DuplicatesOf(row);
+        if (!GetRowCheck(row) || !duplicates)
+            continue;
+        int deletedInRow = 0;
+        for (int entry = 0; entry < duplicates->GetSize(); ++entry)
+            if (DeleteFileA(FullPath(duplicates->GetAt(entry)))) {
+                ++deletedInRow;
+                ++deletedInTotal;
+            }
+        // A row keeps its check while one of its files could not go, so the
+        // user sees which groups still hold duplicates on disk.
+        if (deletedInRow == duplicates->GetSize())
+            SetRowCheck(row, FALSE);
+        duplicates->RemoveAll();
+        m_lstDuplicates.DeleteAllItems();
+    }
+    CString summary;
+    summary.Format(kDeletedSummary, deletedInTotal);
+    AfxMessageBox(summary);
+}
+
+void CDupSearchDlg::OnAssumeOriginal()
+{
+    const int row = m_lstOriginals.GetSelectionMark();
+    const int entry = m_lstDuplicates.GetSelectionMark();
+    if (row < 0 || row >= m_lstOriginals.GetItemCount()) {
+        AfxMessageBox(kSelectOriginalFirst);
+        return;
+    }
+    if (entry < 0 || entry >= m_lstDuplicates.GetItemCount()) {
+        AfxMessageBox(kSelectDuplicateFirst);
+        return;
+    }
+    // The selection mark's row may not be the one list 1006 shows; an entry
+    // beyond that row's list ends the command with the error box.
+    try {
+        SwapOriginal(row, entry);
+        FillDuplicatesView(DuplicatesOf(row));
+    } catch (const CException& error) {
+        error.ReportError();
+    }
+}
