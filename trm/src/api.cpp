@@ -1,0 +1,54 @@
+// The C boundary: nothing thrown inside may leave it, and the caller's buffer
+// is written only once a signature is complete.
+#include "trm/trm.h"
+
+#include "audio_source.h"
+#include "matcher.h"
+#include "probe.h"
+
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kFailed = 1;
+
+using Opener = std::unique_ptr<trm::AudioSource> (*)(const char *);
+
+int generate(Opener open, const char *path, char *signature) noexcept
+{
+    try {
+        if (!path || !signature || !*path)
+            return kFailed;
+        static std::mutex mutex;
+        static trm::Matcher matcher;
+        const std::lock_guard<std::mutex> lock(mutex);
+
+        const std::unique_ptr<trm::AudioSource> source = open(path);
+        if (!source)
+            return kFailed;
+        const std::optional<trm::Probe> probe = trm::takeProbe(*source);
+        if (!probe)
+            return kFailed;
+        const std::string text = matcher.sign(*probe);
+        if (text.empty() || text.size() >= TRM_SIGNATURE_BUFFER_SIZE)
+            return kFailed;
+        std::memcpy(signature, text.c_str(), text.size() + 1);
+        return kOk;
+    } catch (...) {
+        return kFailed;
+    }
+}
+
+} // namespace
+
+extern "C" TRM_API int MP3_generateTRM(const char *path, char *signature, int, const char *, int)
+{
+    return generate(trm::openMpeg, path, signature);
+}
+
+extern "C" TRM_API int OggVorbis_generateTRM(const char *path, char *signature, int, const char *, int)
+{
+    return generate(trm::openVorbis, path, signature);
+}

@@ -1,0 +1,190 @@
+#include "audio_source.h"
+
+#include <mpg123.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace trm {
+namespace {
+
+// libmpg123 resynchronises on anything that looks like a frame header, so junk
+// decodes to a few "frames" of noise. A real stream is a run of frames that
+// follow each other byte for byte with the same layer, rate and channel count;
+// demand that before decoding anything.
+constexpr long kMinFrames = 8;
+constexpr double kMinCoverage = 0.9; // share of the frame span that is frames
+
+// Decoding at a quarter or half of the file's rate is far cheaper and loses
+// nothing the fingerprint looks at, as long as the result stays above this.
+constexpr long kLowestUsefulRate = 11025;
+
+struct HandleDeleter {
+    void operator()(mpg123_handle *mh) const { mpg123_delete(mh); }
+};
+using Handle = std::unique_ptr<mpg123_handle, HandleDeleter>;
+
+Handle newHandle(long flags)
+{
+    static std::once_flag once;
+    std::call_once(once, [] { mpg123_init(); });
+    int err = MPG123_OK;
+    Handle mh(mpg123_new(nullptr, &err));
+    if (!mh || mpg123_param(mh.get(), MPG123_FLAGS, flags, 0) != MPG123_OK)
+        return nullptr;
+    return mh;
+}
+
+bool looksForeign(const char *path)
+{
+    unsigned char head[4] = {};
+    FILE *f = std::fopen(path, "rb");
+    if (!f)
+        return true;
+    const size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    if (n < sizeof head)
+        return true;
+    // Files that commonly sit beside music and contain false frame syncs.
+    return std::memcmp(head, "OggS", 4) == 0 || std::memcmp(head, "fLaC", 4) == 0 ||
+           std::memcmp(head, "\x89PNG", 4) == 0 || std::memcmp(head, "\xFF\xD8\xFF", 3) == 0;
+}
+
+struct StreamShape {
+    long rate = 0;
+    std::int64_t length = 0; // samples at `rate`
+};
+
+// Walks every frame header without decoding and checks that the file is one
+// consistent Layer III stream. Returns rate 0 when it is not.
+StreamShape scanFrames(const char *path)
+{
+    struct stat st {};
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    Handle mh = newHandle(MPG123_QUIET | MPG123_GAPLESS);
+    if (!mh || mpg123_open(mh.get(), path) != MPG123_OK)
+        return {};
+
+    mpg123_frameinfo2 first{};
+    long frames = 0, longestRun = 0, run = 0;
+    off_t spanStart = -1, previousEnd = -1;
+    std::int64_t frameBytes = 0;
+    // Every frame consumes at least its 4 header bytes.
+    const std::int64_t maxFrames = st.st_size / 4 + 1;
+    for (std::int64_t i = 0; i < maxFrames; ++i) {
+        const int r = mpg123_framebyframe_next(mh.get());
+        if (r != MPG123_OK && r != MPG123_NEW_FORMAT)
+            break; // end of stream, or an error after which nothing is trusted
+        mpg123_frameinfo2 fi{};
+        if (mpg123_info2(mh.get(), &fi) != MPG123_OK || fi.framesize <= 0)
+            break;
+        const off_t pos = mpg123_framepos(mh.get());
+        if (frames == 0) {
+            first = fi;
+            spanStart = pos;
+        }
+        const bool sameShape = fi.layer == first.layer && fi.version == first.version &&
+                               fi.rate == first.rate &&
+                               (fi.mode == MPG123_M_MONO) == (first.mode == MPG123_M_MONO);
+        if (!sameShape)
+            return {};
+        run = (pos == previousEnd) ? run + 1 : 1;
+        longestRun = std::max(longestRun, run);
+        previousEnd = pos + fi.framesize;
+        frameBytes += fi.framesize;
+        ++frames;
+    }
+    if (frames < kMinFrames || longestRun < kMinFrames || first.layer != 3)
+        return {};
+    const double span = static_cast<double>(previousEnd - spanStart);
+    if (frameBytes < kMinCoverage * span)
+        return {};
+    // Trailing tags are small next to the audio; a short stream followed by
+    // a mass of bytes it cannot parse is damage, not a short track.
+    if (static_cast<double>(st.st_size - previousEnd) > span)
+        return {};
+
+    const std::int64_t perFrame = first.version == MPG123_1_0 ? 1152 : 576;
+    const std::int64_t counted = frames * perFrame;
+    std::int64_t length = mpg123_length(mh.get());
+    // A header frame of a file that was cut short still promises the whole.
+    if (length <= 0 || length > counted)
+        length = counted;
+    return {first.rate, length};
+}
+
+class MpegSource final : public AudioSource {
+public:
+    bool open(const char *path, const StreamShape &shape)
+    {
+        long factor = 1;
+        while (factor < 4 && shape.rate / (factor * 2) >= kLowestUsefulRate)
+            factor *= 2;
+        mh_ = newHandle(MPG123_QUIET | MPG123_GAPLESS | MPG123_MONO_MIX | MPG123_FORCE_FLOAT);
+        if (!mh_ || mpg123_param(mh_.get(), MPG123_DOWN_SAMPLE, factor == 4 ? 2 : factor - 1, 0) != MPG123_OK)
+            return false;
+        mpg123_format_none(mh_.get());
+        const long *rates = nullptr;
+        size_t count = 0;
+        mpg123_rates(&rates, &count);
+        for (size_t i = 0; i < count; ++i)
+            mpg123_format(mh_.get(), rates[i], MPG123_MONO, MPG123_ENC_FLOAT_32);
+        if (mpg123_open(mh_.get(), path) != MPG123_OK)
+            return false;
+        long rate = 0;
+        int channels = 0, encoding = 0;
+        if (mpg123_getformat(mh_.get(), &rate, &channels, &encoding) != MPG123_OK ||
+            rate != shape.rate / factor || channels != 1 || encoding != MPG123_ENC_FLOAT_32)
+            return false;
+        info_ = {rate, shape.length / factor};
+        return info_.length > 0;
+    }
+
+    StreamInfo info() const override { return info_; }
+
+    bool seek(std::int64_t pos) override
+    {
+        return mpg123_seek(mh_.get(), static_cast<off_t>(pos), SEEK_SET) >= 0;
+    }
+
+    long read(float *out, long max) override
+    {
+        // NEW_FORMAT and empty reads are transient; bound them all the same.
+        for (int attempt = 0; attempt < 64; ++attempt) {
+            size_t done = 0;
+            const int r = mpg123_read(mh_.get(), out, static_cast<size_t>(max) * sizeof(float), &done);
+            if (done > 0)
+                return static_cast<long>(done / sizeof(float));
+            if (r == MPG123_DONE)
+                return 0;
+            if (r != MPG123_OK && r != MPG123_NEW_FORMAT)
+                return -1;
+        }
+        return -1;
+    }
+
+private:
+    Handle mh_;
+    StreamInfo info_;
+};
+
+} // namespace
+
+std::unique_ptr<AudioSource> openMpeg(const char *path)
+{
+    if (looksForeign(path))
+        return nullptr;
+    const StreamShape shape = scanFrames(path);
+    if (shape.rate <= 0 || shape.length <= 0)
+        return nullptr;
+    auto source = std::make_unique<MpegSource>();
+    if (!source->open(path, shape))
+        return nullptr;
+    return source;
+}
+
+} // namespace trm

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Makes the audio fixtures of the unit tests in the folder given, from speech
+# and synthesised signals: nothing copyrighted, nothing committed.
+set -euo pipefail
+out=$1
+mkdir -p "$out"
+cd "$out"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# Waits for every background job and fails when any of them did.
+await() { local p; for p in $(jobs -p); do wait "$p"; done; }
+
+# Two spoken recordings of exactly the same length, so that only their sound
+# can tell them apart, and a third long enough to be cut by 30 s.
+speak() { # text, seconds, output
+  espeak-ng -s 150 -w "$3.speech.wav" "$1"
+  sox "$3.speech.wav" -r 44100 -c 2 "$3" rate 44100 repeat 20 trim 0 "$2"
+}
+speak "The quick brown fox jumps over the lazy dog, while seven wizards quietly \
+box the jumping frogs near the river bank at dawn." 20 "$work/a.wav" &
+speak "Numbers, colours and distant places: eleven orange lanterns drift across \
+a frozen harbour, and somebody hums an old tune." 20 "$work/b.wav" &
+speak "Far away, a small robot counts the waves and writes each number in the \
+sand, then the tide returns and it starts again from one." 40 "$work/c.wav" &
+sox -n -r 44100 -c 2 -b 16 "$work/silence10.wav" trim 0 10 &
+sox -n -r 44100 -c 2 -b 16 "$work/silence12.wav" trim 0 12 &
+sox -n -r 44100 -c 1 -b 16 "$work/short.wav" synth 2 pluck A3 pluck E4 &
+sox -n -r 48000 -c 1 -b 16 "$work/tiny.wav" synth 0.6 sine 440 &
+await
+sox "$work/a.wav" "$work/a_gain.wav" vol 1dB &
+sox "$work/c.wav" "$work/c_cut.wav" trim 0 10 &
+await
+
+lame_() { lame --quiet "$@"; }
+lame_ -b 128 "$work/a.wav" a.mp3 &
+lame_ -V 6 "$work/a.wav" a_v6.mp3 &
+lame_ -b 128 -t "$work/a.wav" a_noheader.mp3 &
+lame_ -b 128 "$work/a_gain.wav" a_gain.mp3 &
+lame_ -b 128 "$work/b.wav" b.mp3 &
+lame_ -b 128 "$work/c.wav" c.mp3 &
+lame_ -b 128 "$work/c_cut.wav" c_cut.mp3 &
+lame_ -b 64 "$work/silence10.wav" silence10.mp3 &
+lame_ -b 64 "$work/silence12.wav" silence12.mp3 &
+lame_ -b 64 "$work/short.wav" short.mp3 &
+lame_ -b 64 "$work/tiny.wav" tiny.mp3 &
+oggenc_() { oggenc --quiet "$@"; }
+oggenc_ -q 5 -o a.ogg "$work/a.wav" &
+oggenc_ -q 2 -o a_q2.ogg "$work/a.wav" &
+oggenc_ -q 5 -o a_gain.ogg "$work/a_gain.wav" &
+oggenc_ -q 5 -o b.ogg "$work/b.wav" &
+oggenc_ -q 5 -o c.ogg "$work/c.wav" &
+oggenc_ -q 5 -o c_cut.ogg "$work/c_cut.wav" &
+oggenc_ -q 2 -o silence10.ogg "$work/silence10.wav" &
+oggenc_ -q 2 -o silence12.ogg "$work/silence12.wav" &
+oggenc_ -q 2 -o short.ogg "$work/short.wav" &
+await
+
+# The same MP3 stream wrapped in every kind of tag: ID3v2 with padding in
+# front, an APE tag and an ID3v1 tag behind.
+be32() { printf "\\x$(printf %02x $(($1 >> 24 & 255)))\\x$(printf %02x $(($1 >> 16 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))\\x$(printf %02x $(($1 & 255)))"; }
+le32() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))\\x$(printf %02x $(($1 >> 16 & 255)))\\x$(printf %02x $(($1 >> 24 & 255)))"; }
+syncsafe() { printf "\\x$(printf %02x $(($1 >> 21 & 127)))\\x$(printf %02x $(($1 >> 14 & 127)))\\x$(printf %02x $(($1 >> 7 & 127)))\\x$(printf %02x $(($1 & 127)))"; }
+{
+  title="A retagged copy"
+  frame_len=$((1 + ${#title}))
+  printf 'ID3\x03\x00\x00'; syncsafe $((10 + frame_len + 4096))
+  printf 'TIT2'; be32 $frame_len; printf '\x00\x00\x00%s' "$title"
+  head -c 4096 /dev/zero
+  cat a.mp3
+  value="Retagged"
+  item_len=$((8 + 6 + ${#value}))
+  le32 ${#value}; le32 0; printf 'Title\x00%s' "$value"
+  printf 'APETAGEX'; le32 2000; le32 $((item_len + 32)); le32 1; le32 0; head -c 8 /dev/zero
+  printf 'TAG%-30s%-30s%-30s%-4s%-30s\x0c' "Other title" "Other artist" "Album" 2024 "comment"
+} > a_retag.mp3
+vorbiscomment -w -t "TITLE=A retagged copy" -t "ARTIST=Somebody else" a.ogg a_retag.ogg

@@ -1,0 +1,50 @@
+#include "fft.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+// Direct evaluation of |DFT|^2, the definition the fast path must agree with.
+std::vector<double> slowPower(const std::vector<float> &x)
+{
+    const int n = static_cast<int>(x.size());
+    std::vector<double> p(n / 2 + 1);
+    for (int k = 0; k <= n / 2; ++k) {
+        double re = 0, im = 0;
+        for (int t = 0; t < n; ++t) {
+            re += x[t] * std::cos(2 * M_PI * k * t / n);
+            im -= x[t] * std::sin(2 * M_PI * k * t / n);
+        }
+        p[k] = re * re + im * im;
+    }
+    return p;
+}
+
+TEST(PowerSpectrum, AgreesWithTheDefinitionForEverySize)
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(-1, 1);
+    for (int n : {4, 8, 16, 256, 2048}) {
+        std::vector<float> x(n);
+        for (float &v : x)
+            v = u(rng);
+        trm::PowerSpectrum fft(n);
+        std::vector<float> fast(n / 2 + 1);
+        fft.compute(x.data(), fast.data());
+        const std::vector<double> slow = slowPower(x);
+        for (int k = 0; k <= n / 2; ++k)
+            EXPECT_NEAR(fast[k], slow[k], 1e-3 * (1 + slow[k])) << "n=" << n << " bin " << k;
+    }
+}
+
+TEST(PowerSpectrum, RefusesSizesItCannotTransform)
+{
+    for (int n : {0, 2, 3, 100, 2047})
+        EXPECT_THROW(trm::PowerSpectrum{n}, std::invalid_argument) << n;
+}
+
+} // namespace

@@ -1,0 +1,76 @@
+#include "resampler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+std::vector<float> tone(double hz, long rate, int count)
+{
+    std::vector<float> s(count);
+    for (int i = 0; i < count; ++i)
+        s[i] = static_cast<float>(std::sin(2 * M_PI * hz * i / rate));
+    return s;
+}
+
+struct Conversion {
+    long from;
+    long to;
+};
+
+class ResamplerRates : public ::testing::TestWithParam<Conversion> {};
+
+TEST_P(ResamplerRates, KeepsATonePassbandAtItsPitchAndLevel)
+{
+    const auto [from, to] = GetParam();
+    const trm::Resampler r(from, to);
+    const std::vector<float> in = tone(1000, from, from); // one second
+    const int count = static_cast<int>(to / 2);
+    std::vector<float> out(count);
+    const double start = 0.25 * static_cast<double>(from); // away from the edges
+    r.run(in.data(), in.size(), start, out.data(), out.size());
+    double worst = 0;
+    for (int j = 0; j < count; ++j) {
+        const double t = start / from + static_cast<double>(j) / to;
+        worst = std::max(worst, std::abs(out[j] - std::sin(2 * M_PI * 1000 * t)));
+    }
+    EXPECT_LT(worst, 0.02);
+}
+
+TEST_P(ResamplerRates, RemovesWhatTheNewRateCannotHold)
+{
+    const auto [from, to] = GetParam();
+    if (2 * from < 3 * to)
+        GTEST_SKIP() << "the input cannot hold a tone that would alias into the analysis bands";
+    const trm::Resampler r(from, to);
+    // Where it would alias into the bands the fingerprint reads.
+    const std::vector<float> in = tone(0.75 * to, from, from);
+    std::vector<float> out(to / 2);
+    r.run(in.data(), in.size(), 0.25 * from, out.data(), out.size());
+    double energy = 0;
+    for (float v : out)
+        energy += v * v;
+    EXPECT_LT(std::sqrt(energy / out.size()), 0.02);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, ResamplerRates,
+                         ::testing::Values(Conversion{44100, 11025}, Conversion{48000, 11025},
+                                           Conversion{12000, 11025}, Conversion{8000, 11025},
+                                           Conversion{22050, 11025}),
+                         [](const auto &info) {
+                             return std::to_string(info.param.from) + "to" + std::to_string(info.param.to);
+                         });
+
+TEST(Resampler, TreatsSamplesOutsideTheBlockAsSilence)
+{
+    const trm::Resampler r(44100, 11025);
+    const std::vector<float> in(100, 1.0f);
+    std::vector<float> out(10, -1.0f);
+    r.run(in.data(), in.size(), -1000, out.data(), out.size()); // entirely before the block
+    for (float v : out)
+        EXPECT_EQ(v, 0.0f);
+}
+
+} // namespace
