@@ -1,5 +1,17 @@
-# Installation extras and the Debian package.
-install(FILES ${PROJECT_SOURCE_DIR}/res/corvanta.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# Installation and the Debian package.
+#
+# The program loads its signature library at run time by bare name; the
+# executable's RUNPATH points at the private library folder, so an installed
+# tree works from any prefix and the current folder never takes part.
+if(TARGET corvanta)
+  file(RELATIVE_PATH corvanta_bin_to_lib
+    /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CORVANTA_LIBDIR})
+  set_target_properties(corvanta PROPERTIES INSTALL_RPATH "$ORIGIN/${corvanta_bin_to_lib}")
+  install(TARGETS corvanta RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+install(FILES ${PROJECT_SOURCE_DIR}/res/corvanta.desktop
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size 16 32 48)
   install(FILES ${PROJECT_SOURCE_DIR}/res/icons/corvanta-${size}.png
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME corvanta.png)
@@ -12,6 +24,8 @@ set(CPACK_PACKAGE_NAME corvanta)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Corvanta developers <corvanta@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Finds acoustically identical music files")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Corvanta signs the audio of every MP3 or Ogg Vorbis file in a folder tree, groups the files whose signatures are equal and keeps the largest file of each group as its original; the duplicates can then be deleted.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)

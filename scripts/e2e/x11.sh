@@ -1,0 +1,85 @@
+# Sourced by the X11 check scripts: a private Xvfb display, waiting for
+# windows by title, and driving them as a person would (XTEST keys and clicks).
+# The caller's EXIT trap calls x11_stop.
+
+X11_PID=
+X11_TIMEOUT=${X11_TIMEOUT:-60}
+
+x11_start() {
+  local number
+  number=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number" >/dev/null 2>&1 &
+  X11_PID=$!
+  local tries=0
+  until [ -s "$number" ]; do
+    if ! kill -0 "$X11_PID" 2>/dev/null || ((++tries > 200)); then
+      echo "Xvfb did not start" >&2
+      rm -f "$number"
+      return 1
+    fi
+    sleep 0.05
+  done
+  DISPLAY=:$(head -n 1 "$number")
+  export DISPLAY
+  rm -f "$number"
+}
+
+x11_stop() {
+  if [ -n "$X11_PID" ]; then
+    kill "$X11_PID" 2>/dev/null || true
+    wait "$X11_PID" 2>/dev/null || true
+    X11_PID=
+  fi
+}
+
+# Prints the id of the visible window with exactly this title, waiting for it.
+x11_wait_window() {
+  local title=$1 id
+  id=$(timeout "$X11_TIMEOUT" xdotool search --sync --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1) || true
+  if [ -z "$id" ]; then
+    echo "no window titled \"$title\" within ${X11_TIMEOUT}s" >&2
+    return 1
+  fi
+  echo "$id"
+}
+
+# Waits until no visible window has this title.
+x11_wait_gone() {
+  local title=$1 deadline=$((SECONDS + X11_TIMEOUT))
+  while xdotool search --onlyvisible --name "^${title}\$" >/dev/null 2>&1; do
+    if ((SECONDS > deadline)); then
+      echo "window \"$title\" still open after ${X11_TIMEOUT}s" >&2
+      return 1
+    fi
+    sleep 0.1
+  done
+}
+
+# Gives the window the keyboard focus (there is no window manager to do it).
+x11_focus() {
+  xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+}
+
+# Sends keys to the focused window.
+x11_keys() {
+  xdotool key --clearmodifiers --delay 30 "$@"
+}
+
+x11_type() {
+  xdotool type --clearmodifiers --delay 5 -- "$1"
+}
+
+# Clicks the middle of a control given in dialog units (x y width height) of a
+# dialog template width_dlu x height_dlu, scaled to the window's size.
+x11_click_dlu() {
+  local window=$1 dlu_w=$2 dlu_h=$3 x=$4 y=$5 w=$6 h=$7
+  local WIDTH HEIGHT X Y SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  local px=$(((2 * x + w) * WIDTH / (2 * dlu_w)))
+  local py=$(((2 * y + h) * HEIGHT / (2 * dlu_h)))
+  xdotool mousemove --window "$window" "$px" "$py" click 1
+}
+
+x11_screenshot() {
+  import -window root "$1" 2>/dev/null && echo "screenshot: $1" >&2
+}
