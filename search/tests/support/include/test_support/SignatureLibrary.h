@@ -1,0 +1,61 @@
+#pragma once
+// The test signature library: libtrm.so in a folder of its own, with both
+// entry points, found through the same LoadLibraryA("trm.dll") as the real
+// one. The test main points the library search at its folder.
+//
+// A file's signature is its first line (up to the first '\n', at most 39
+// bytes kept). Markers:
+//   first line "FAIL"      the call fails (result nonzero)
+//   a line "delay <ms>"    the call takes that long: it advances the
+//                          installed FakeClock, or really sleeps without one
+// Files that cannot be opened fail too. Otherwise a call costs one small read.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+// Where the test library's libtrm.so is.
+std::string TestSignatureLibraryFolder();
+
+// A file content that signs as signature, taking delayMs per call.
+std::string SignatureContent(const std::string& signature, unsigned delayMs = 0);
+// A file content whose signature call fails.
+std::string FailingContent();
+
+// Points the library search at another folder for its lifetime (an empty
+// folder makes the library missing), then back at the test library.
+class ScopedLibraryFolder {
+public:
+    explicit ScopedLibraryFolder(const std::string& folder);
+    ~ScopedLibraryFolder();
+    ScopedLibraryFolder(const ScopedLibraryFolder&) = delete;
+    ScopedLibraryFolder& operator=(const ScopedLibraryFolder&) = delete;
+};
+
+// Sees every call into the test library for its lifetime: the paths in call
+// order, and an optional action run inside each call (after the clock moved
+// on, before the call returns), e.g. posting a stop press or deleting a file.
+class SignatureCalls {
+public:
+    using Action = std::function<void(const std::string& path, int callIndex)>;
+
+    SignatureCalls();
+    explicit SignatureCalls(Action action);
+    ~SignatureCalls();
+    SignatureCalls(const SignatureCalls&) = delete;
+    SignatureCalls& operator=(const SignatureCalls&) = delete;
+
+    const std::vector<std::string>& Paths() const { return m_paths; }
+    int Count() const { return static_cast<int>(m_paths.size()); }
+
+    // Layer between the library and the observer; not for tests.
+    void Record(const std::string& path);
+
+private:
+    std::vector<std::string> m_paths;
+    Action m_action;
+};
+
+} // namespace test_support

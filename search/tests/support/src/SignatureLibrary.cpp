@@ -1,0 +1,88 @@
+#include "test_support/SignatureLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "Internal.h"
+#include "platform/Module.h"
+#include "test_support/FakeClock.h"
+
+namespace test_support {
+namespace {
+SignatureCalls* g_observer = nullptr;
+} // namespace
+
+std::string TestSignatureLibraryFolder()
+{
+    return CORVANTA_TEST_SIGNATURE_LIBRARY_DIR;
+}
+
+void UseTestSignatureLibrary()
+{
+    platform::SetLibraryFolderForTesting(TestSignatureLibraryFolder());
+}
+
+std::string SignatureContent(const std::string& signature, unsigned delayMs)
+{
+    std::string content = signature + "\n";
+    if (delayMs > 0)
+        content += "delay " + std::to_string(delayMs) + "\n";
+    return content;
+}
+
+std::string FailingContent()
+{
+    return "FAIL\n";
+}
+
+ScopedLibraryFolder::ScopedLibraryFolder(const std::string& folder)
+{
+    platform::SetLibraryFolderForTesting(folder);
+}
+
+ScopedLibraryFolder::~ScopedLibraryFolder()
+{
+    UseTestSignatureLibrary();
+}
+
+SignatureCalls::SignatureCalls() : SignatureCalls(Action()) {}
+
+SignatureCalls::SignatureCalls(Action action) : m_action(std::move(action))
+{
+    g_observer = this;
+}
+
+SignatureCalls::~SignatureCalls()
+{
+    g_observer = nullptr;
+}
+
+void SignatureCalls::Record(const std::string& path)
+{
+    m_paths.push_back(path);
+    if (m_action)
+        m_action(path, Count() - 1);
+}
+
+} // namespace test_support
+
+// Called by the test signature library inside every call; found by name in
+// the test executable, so the library needs no set-up step.
+extern "C" __attribute__((visibility("default"))) void corvanta_test_signature_call(
+    const char* path, unsigned delayMs)
+{
+    using test_support::FakeClock;
+    try {
+        if (FakeClock* clock = FakeClock::Installed())
+            clock->Advance(delayMs);
+        else if (delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        if (test_support::g_observer)
+            test_support::g_observer->Record(path ? path : "");
+    } catch (...) {
+        // Nothing may unwind through the library's C frames.
+        ADD_FAILURE() << "an exception escaped a signature call action";
+    }
+}
