@@ -35,6 +35,8 @@ protected:
     int ScanFolder(CString folder, int reserved, int countOnly);
     void StepProgress(DWORD startTick);
     int PumpMessages();
+    // The close clean-up: library, table, bold font; then the dialog ends.
+    void ReleaseAndClose();
 
     // Result commands
     void OnOriginalsItemChanged(NMHDR* notification, LRESULT* result);
@@ -74,4 +76,8 @@ protected:
     int m_nTotalFiles = 0;
     DWORD m_nAvgMs = 0;
     HICON m_hIcon = nullptr;
+    // Search runs on the stack (a new run can start inside a stopping one),
+    // and a close that waits for them to unwind.
+    int m_nActiveRuns = 0;
+    BOOL m_bCloseWhenStopped = FALSE;
 };
