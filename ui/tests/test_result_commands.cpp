@@ -1,0 +1,460 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/Controls.h"
+#include "platform/MessageBox.h"
+#include "test_support/FixtureTree.h"
+#include "test_support/MessageBoxes.h"
+#include "test_support/SignatureLibrary.h"
+#include "ui/DupSearchDlg.h"
+
+namespace {
+
+using Texts = std::vector<std::string>;
+using Paths = std::set<std::string>;
+
+// Three groups, a lone file and a file the library cannot sign. The largest
+// file of a group is its original.
+struct FixtureFile {
+    const char* path;
+    const char* signature; // nullptr: the signature call fails
+    unsigned size;
+};
+constexpr FixtureFile kFiles[] = {
+    {"a1.mp3", "A", 3000},
+    {"a2.mp3", "A", 2000},
+    {"sub/a3.mp3", "A", 1000},
+    {"b1.mp3", "B", 2000},
+    {"b2.mp3", "B", 1000},
+    {"c1.mp3", "C", 1000},
+    {"f.mp3", nullptr, 1000},
+};
+const Paths kGroupA = {"a2.mp3", "sub/a3.mp3"};
+const Paths kGroupB = {"b2.mp3"};
+
+// How a test makes one deletion fail. Tests run as root, where a read-only
+// folder does not stop an unlink.
+enum class Sabotage { Directory, Vanished };
+
+// A search over the fixture tree, then the commands, through the controls.
+class CommandsTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        for (const FixtureFile& file : kFiles)
+            tree.File(file.path,
+                file.signature ? test_support::SignatureContent(file.signature) : test_support::FailingContent(),
+                file.size);
+        ASSERT_TRUE(dialog.Create());
+        dialog.SetDlgItemText(IDC_DIRECTORY, tree.Root().c_str());
+        Press(IDC_START);
+        ASSERT_EQ(Originals().GetItemCount(), 4) << "three groups and a failure row";
+        for (const char* original : {"a1.mp3", "b1.mp3", "c1.mp3", "f.mp3"})
+            ASSERT_NE(Row(original), -1) << original;
+        boxes.Clear();
+    }
+
+    void Press(int id) { dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED)); }
+    CListCtrl& Originals() const { return *static_cast<CListCtrl*>(dialog.GetDlgItem(IDC_ORIGINALS)); }
+    CListCtrl& Duplicates() const { return *static_cast<CListCtrl*>(dialog.GetDlgItem(IDC_DUPLICATES)); }
+    int Row(const std::string& original) const { return Originals().FindItemWithText(0, original.c_str()); }
+
+    // A click on the row: it takes the focus, the selection and the mark.
+    void Focus(int row)
+    {
+        Originals().UserSetState(row, 0, LVIS_FOCUSED | LVIS_SELECTED);
+        Originals().UserSetState(row, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+        Originals().UserSetSelectionMark(row);
+    }
+    void Focus(const std::string& original) { Focus(Row(original)); }
+    void ClickCheckBox(int row, bool checked)
+    {
+        Originals().UserSetState(row, INDEXTOSTATEIMAGEMASK(checked ? 2 : 1), LVIS_STATEIMAGEMASK);
+    }
+
+    Texts Shown() const
+    {
+        Texts texts;
+        for (int i = 0; i < Duplicates().GetItemCount(); ++i)
+            texts.push_back(Duplicates().GetItemText(i, 0).str());
+        return texts;
+    }
+    Paths ShownSet() const
+    {
+        const Texts texts = Shown();
+        return {texts.begin(), texts.end()};
+    }
+    // The group's duplicate list as the view shows it when the row is clicked.
+    Paths ListOf(const std::string& original)
+    {
+        Focus(original);
+        return ShownSet();
+    }
+    std::vector<std::string> Column(int subItem) const
+    {
+        std::vector<std::string> cells;
+        for (int row = 0; row < Originals().GetItemCount(); ++row)
+            cells.push_back(Originals().GetItemText(row, subItem).str());
+        return cells;
+    }
+    std::vector<bool> Checks() const
+    {
+        std::vector<bool> checks;
+        for (int row = 0; row < Originals().GetItemCount(); ++row)
+            checks.push_back(Originals().GetCheck(row) != FALSE);
+        return checks;
+    }
+    std::string DeletedSummary(int count) const
+    {
+        return "Operation finished. Total files deleted: " + std::to_string(count) + ".";
+    }
+    void Break(const std::string& path, Sabotage how)
+    {
+        tree.Remove(path);
+        if (how == Sabotage::Directory)
+            tree.File(path + "/inside.mp3", "not empty");
+    }
+    bool OnDisk(const std::string& path) const
+    {
+        std::error_code error;
+        return std::filesystem::symlink_status(tree.Path(path), error).type() != std::filesystem::file_type::not_found;
+    }
+
+    test_support::FixtureTree tree;
+    test_support::MessageBoxRecorder boxes;
+    CDupSearchDlg dialog;
+};
+
+} // namespace
+
+namespace {
+
+struct DeleteCase {
+    const char* name;
+    Paths checked;
+    std::map<std::string, Sabotage> broken;
+    int deleted;
+    Paths stillChecked;
+    Paths gone; // besides files removed before the deletion
+};
+
+const DeleteCase kDeleteCases[] = {
+    {"NothingChecked", {}, {}, 0, {}, {}},
+    {"OneGroup", {"a1.mp3"}, {}, 2, {}, {"a2.mp3", "sub/a3.mp3"}},
+    // The lone file and the failure row have no list: they stay checked.
+    {"EveryRow", {"a1.mp3", "b1.mp3", "c1.mp3", "f.mp3"}, {}, 3, {"c1.mp3", "f.mp3"},
+        {"a2.mp3", "sub/a3.mp3", "b2.mp3"}},
+    {"ADuplicateReplacedByAFolder", {"a1.mp3", "b1.mp3"}, {{"sub/a3.mp3", Sabotage::Directory}}, 2, {"a1.mp3"},
+        {"a2.mp3", "b2.mp3"}},
+    {"ADuplicateRemovedBefore", {"a1.mp3"}, {{"a2.mp3", Sabotage::Vanished}}, 1, {"a1.mp3"}, {"sub/a3.mp3"}},
+};
+
+void PrintTo(const DeleteCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class DeleteTest : public CommandsTest, public ::testing::WithParamInterface<DeleteCase> {};
+
+} // namespace
+
+TEST_P(DeleteTest, RemovesTheDuplicatesOfCheckedRowsOnly)
+{
+    const DeleteCase& c = GetParam();
+    for (const auto& [path, how] : c.broken)
+        Break(path, how);
+    for (const std::string& original : c.checked)
+        Originals().SetCheck(Row(original));
+    const auto countsBefore = Column(2);
+    Focus("b1.mp3");
+    ASSERT_EQ(ShownSet(), kGroupB);
+
+    Press(IDC_DELETE);
+
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, DeletedSummary(c.deleted));
+    EXPECT_EQ(boxes.Shown()[0].caption, AfxGetAppName());
+    EXPECT_EQ(boxes.Shown()[0].type, MB_OK);
+    EXPECT_EQ(Column(2), countsBefore) << "the counts from the search stay";
+    for (const FixtureFile& file : kFiles) {
+        const auto broken = c.broken.find(file.path);
+        const bool removedBefore = broken != c.broken.end() && broken->second == Sabotage::Vanished;
+        EXPECT_EQ(OnDisk(file.path), !c.gone.contains(file.path) && !removedBefore) << file.path;
+    }
+    for (const char* original : {"a1.mp3", "b1.mp3", "c1.mp3", "f.mp3"})
+        EXPECT_EQ(Originals().GetCheck(Row(original)) != FALSE, c.stillChecked.contains(original)) << original;
+    const bool anyList = c.checked.contains("a1.mp3") || c.checked.contains("b1.mp3");
+    EXPECT_EQ(Shown().empty(), anyList) << "the view is emptied once a list is";
+    EXPECT_EQ(ListOf("a1.mp3"), c.checked.contains("a1.mp3") ? Paths {} : kGroupA);
+    EXPECT_EQ(ListOf("b1.mp3"), c.checked.contains("b1.mp3") ? Paths {} : kGroupB);
+    EXPECT_EQ(Originals().GetItemCount(), 4) << "rows stay";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeleteTest, ::testing::ValuesIn(kDeleteCases),
+    [](const ::testing::TestParamInfo<DeleteCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CommandsTest, ASecondDeleteUnchecksARowLeftCheckedAndDeletesNothing)
+{
+    Break("sub/a3.mp3", Sabotage::Directory);
+    Originals().SetCheck(Row("a1.mp3"));
+    Press(IDC_DELETE);
+    ASSERT_EQ(boxes.Texts(), Texts {DeletedSummary(1)});
+    ASSERT_TRUE(Originals().GetCheck(Row("a1.mp3")));
+
+    tree.Remove("sub/a3.mp3"); // even a now deletable file is no longer listed
+    tree.File("sub/a3.mp3", test_support::SignatureContent("A"));
+    boxes.Clear();
+    Press(IDC_DELETE);
+    EXPECT_EQ(boxes.Texts(), Texts {DeletedSummary(0)});
+    EXPECT_FALSE(Originals().GetCheck(Row("a1.mp3")));
+    EXPECT_TRUE(OnDisk("sub/a3.mp3"));
+    EXPECT_TRUE(OnDisk("a1.mp3"));
+}
+
+TEST_F(CommandsTest, ADuplicateThatIsALinkGoesAloneAndItsTargetStays)
+{
+    // The link replaces the file after the search: the entry names the link.
+    tree.Remove("b2.mp3");
+    tree.Link("b2.mp3", "b1.mp3");
+    Originals().SetCheck(Row("b1.mp3"));
+    Press(IDC_DELETE);
+    EXPECT_EQ(boxes.Texts(), Texts {DeletedSummary(1)});
+    EXPECT_FALSE(OnDisk("b2.mp3"));
+    EXPECT_TRUE(OnDisk("b1.mp3"));
+}
+
+TEST_F(CommandsTest, OnlyAChangeThatBringsTheFocusShowsAGroup)
+{
+    struct Case {
+        const char* name;
+        void (*act)(CommandsTest&);
+        Paths shown;
+    };
+    const Case cases[] = {
+        {"a click on a group", [](CommandsTest& t) { t.Focus("a1.mp3"); }, kGroupA},
+        {"a click on the lone file",
+            [](CommandsTest& t) {
+                t.Focus("a1.mp3");
+                t.Focus("c1.mp3");
+            },
+            {}},
+        {"a click on the failure row",
+            [](CommandsTest& t) {
+                t.Focus("a1.mp3");
+                t.Focus("f.mp3");
+            },
+            {}},
+        {"a check box click on another row",
+            [](CommandsTest& t) {
+                t.Focus("a1.mp3");
+                t.ClickCheckBox(t.Row("b1.mp3"), true);
+            },
+            kGroupA},
+        {"the focused row losing its selection and focus",
+            [](CommandsTest& t) {
+                t.Focus("a1.mp3");
+                t.Originals().UserSetState(t.Row("a1.mp3"), 0, LVIS_FOCUSED | LVIS_SELECTED);
+            },
+            kGroupA},
+        {"a check box click on the focused row",
+            [](CommandsTest& t) {
+                t.Focus("a1.mp3");
+                t.Duplicates().DeleteAllItems();
+                t.ClickCheckBox(t.Row("a1.mp3"), true);
+            },
+            kGroupA},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Duplicates().DeleteAllItems();
+        Originals().SetItemState(-1, 0, LVIS_FOCUSED | LVIS_SELECTED);
+        c.act(*this);
+        EXPECT_EQ(ShownSet(), c.shown);
+    }
+}
+
+TEST_F(CommandsTest, TheViewIsFilledFromTheNotificationsItemDataInOrder)
+{
+    CStringArray list;
+    for (const char* entry : {"z.mp3", "y/x.mp3", "a.mp3"})
+        list.Add(entry);
+    struct Case {
+        UINT newState;
+        Texts shown;
+    };
+    const Case cases[] = {
+        {LVIS_SELECTED, {}},
+        {INDEXTOSTATEIMAGEMASK(2), {}},
+        {LVIS_FOCUSED, {"z.mp3", "y/x.mp3", "a.mp3"}},
+        {LVIS_FOCUSED | LVIS_SELECTED | INDEXTOSTATEIMAGEMASK(2), {"z.mp3", "y/x.mp3", "a.mp3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.newState);
+        Duplicates().DeleteAllItems();
+        NMLISTVIEW change;
+        change.hdr = {&Originals(), static_cast<UINT>(IDC_ORIGINALS), LVN_ITEMCHANGED};
+        change.iItem = Row("c1.mp3"); // a row with no list of its own
+        change.uNewState = c.newState;
+        change.uChanged = LVIF_STATE;
+        change.lParam = reinterpret_cast<LPARAM>(&list);
+        EXPECT_EQ(dialog.SendMessage(WM_NOTIFY, IDC_ORIGINALS, reinterpret_cast<LPARAM>(&change)), 0);
+        EXPECT_EQ(Shown(), c.shown);
+    }
+}
+
+TEST_F(CommandsTest, CheckCommandsActOnEveryRow)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> commands;
+        std::vector<bool> after;
+    };
+    // Rows checked before each case: the first and the third.
+    const Case cases[] = {
+        {"select all", {IDC_SELECT_ALL}, {true, true, true, true}},
+        {"deselect all", {IDC_DESELECT_ALL}, {false, false, false, false}},
+        {"invert", {IDC_INVERT}, {false, true, false, true}},
+        {"invert twice", {IDC_INVERT, IDC_INVERT}, {true, false, true, false}},
+        {"select all, then invert", {IDC_SELECT_ALL, IDC_INVERT}, {false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int row = 0; row < 4; ++row)
+            Originals().SetCheck(row, row % 2 == 0);
+        for (int id : c.commands)
+            Press(id);
+        EXPECT_EQ(Checks(), c.after);
+    }
+    EXPECT_TRUE(boxes.Shown().empty());
+}
+
+TEST_F(CommandsTest, ClearEmptiesTheTableAndTheView)
+{
+    Focus("a1.mp3");
+    Press(IDC_SELECT_ALL);
+    Press(IDC_CLEAR);
+    EXPECT_EQ(Originals().GetItemCount(), 0);
+    EXPECT_EQ(Duplicates().GetItemCount(), 0);
+    EXPECT_FALSE(dialog.GetDlgItem(IDC_PROGRESS)->IsWindowVisible());
+    Press(IDC_DELETE);
+    EXPECT_EQ(boxes.Texts(), Texts {DeletedSummary(0)});
+    for (const FixtureFile& file : kFiles)
+        EXPECT_TRUE(OnDisk(file.path)) << file.path;
+    Press(IDC_CLEAR); // an empty table clears as well
+    EXPECT_EQ(Originals().GetItemCount(), 0);
+}
+
+TEST_F(CommandsTest, AssumeOriginalNeedsARowAndADuplicate)
+{
+    struct Case {
+        const char* name;
+        int rowMark; // -2: one past the last row
+        int duplicateMark; // -2: one past the last shown duplicate
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no row and no duplicate", -1, -1, "Please select original file first"},
+        {"no row", -1, 0, "Please select original file first"},
+        {"a row past the end", -2, 0, "Please select original file first"},
+        {"no duplicate", 0, -1, "Please select duplicate file first"},
+        {"a duplicate past the end", 0, -2, "Please select duplicate file first"},
+    };
+    Focus("a1.mp3");
+    const auto pathsBefore = Column(0);
+    const Texts shownBefore = Shown();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.Clear();
+        Originals().UserSetSelectionMark(c.rowMark == -2 ? Originals().GetItemCount() : c.rowMark);
+        Duplicates().UserSetSelectionMark(c.duplicateMark == -2 ? Duplicates().GetItemCount() : c.duplicateMark);
+        Press(IDC_ASSUME_ORIGINAL);
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_EQ(boxes.Shown()[0].text, c.message);
+        EXPECT_EQ(boxes.Shown()[0].caption, AfxGetAppName());
+        EXPECT_EQ(boxes.Shown()[0].type, MB_OK);
+        EXPECT_EQ(Column(0), pathsBefore);
+        EXPECT_EQ(Shown(), shownBefore);
+    }
+}
+
+TEST_F(CommandsTest, AssumeOriginalTwiceRestoresTheGroup)
+{
+    const int row = Row("a1.mp3");
+    Originals().SetCheck(row);
+    Focus(row);
+    const Texts listed = Shown();
+    ASSERT_EQ(listed.size(), 2u);
+    const auto signatures = Column(1);
+    const auto counts = Column(2);
+
+    Duplicates().UserSetSelectionMark(1);
+    Press(IDC_ASSUME_ORIGINAL);
+    EXPECT_EQ(Originals().GetItemText(row, 0), listed[1].c_str());
+    EXPECT_EQ(Shown(), (Texts {listed[0], "a1.mp3"})) << "the former original takes the duplicate's place";
+    EXPECT_EQ(Column(1), signatures);
+    EXPECT_EQ(Column(2), counts);
+    EXPECT_TRUE(Originals().GetCheck(row));
+
+    Duplicates().UserSetSelectionMark(1);
+    Press(IDC_ASSUME_ORIGINAL);
+    EXPECT_EQ(Originals().GetItemText(row, 0), "a1.mp3");
+    EXPECT_EQ(Shown(), listed);
+    EXPECT_TRUE(boxes.Shown().empty());
+}
+
+TEST_F(CommandsTest, APromotedDuplicateIsKeptAndTheFormerOriginalDeleted)
+{
+    Focus("a1.mp3");
+    const Texts listed = Shown();
+    const int promoted = listed[0] == "sub/a3.mp3" ? 0 : 1;
+    Duplicates().UserSetSelectionMark(promoted);
+    Press(IDC_ASSUME_ORIGINAL);
+    ASSERT_NE(Row("sub/a3.mp3"), -1);
+    Originals().SetCheck(Row("sub/a3.mp3"));
+    Press(IDC_DELETE);
+    EXPECT_EQ(boxes.Texts(), Texts {DeletedSummary(2)});
+    EXPECT_TRUE(OnDisk("sub/a3.mp3"));
+    EXPECT_FALSE(OnDisk("a1.mp3"));
+    EXPECT_FALSE(OnDisk("a2.mp3"));
+}
+
+TEST_F(CommandsTest, AssumeOriginalActsOnTheSelectionMarksRow)
+{
+    // The view shows group A (two duplicates) while the mark is on group B
+    // (one duplicate).
+    Focus("a1.mp3");
+    const Texts shownA = Shown();
+    const int rowB = Row("b1.mp3");
+    Originals().UserSetSelectionMark(rowB);
+
+    Duplicates().UserSetSelectionMark(1);
+    Press(IDC_ASSUME_ORIGINAL);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "An invalid argument was encountered.");
+    EXPECT_TRUE(boxes.Shown()[0].type & MB_ICONERROR);
+    EXPECT_EQ(Originals().GetItemText(rowB, 0), "b1.mp3");
+    EXPECT_EQ(Shown(), shownA) << "the command ended before refilling the view";
+
+    boxes.Clear();
+    Duplicates().UserSetSelectionMark(0);
+    Press(IDC_ASSUME_ORIGINAL);
+    EXPECT_TRUE(boxes.Shown().empty());
+    EXPECT_EQ(Originals().GetItemText(rowB, 0), "b2.mp3");
+    EXPECT_EQ(Shown(), Texts {"b1.mp3"}) << "the view now shows the mark's row";
+    EXPECT_NE(Row("a1.mp3"), -1) << "the focused group is untouched";
+
+    // A row without a list swaps nothing and leaves the view empty.
+    const auto pathsBefore = Column(0);
+    Focus("a1.mp3");
+    Originals().UserSetSelectionMark(Row("c1.mp3"));
+    Duplicates().UserSetSelectionMark(0);
+    Press(IDC_ASSUME_ORIGINAL);
+    EXPECT_TRUE(boxes.Shown().empty());
+    EXPECT_EQ(Column(0), pathsBefore);
+    EXPECT_TRUE(Shown().empty());
+}
