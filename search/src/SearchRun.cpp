@@ -1,7 +1,128 @@
 // A search run: the two passes, progress, the time estimate and the summary.
+#include "platform/Clock.h"
+#include "platform/Controls.h"
+#include "platform/MessageBox.h"
+#include "platform/Messages.h"
+#include "signature/SignatureLibrary.h"
 #include "ui/DupSearchDlg.h"
 
-// TODO(engine): not written yet.
-void CDupSearchDlg::OnStartSearch() {}
-void CDupSearchDlg::StepProgress(DWORD) {}
-int CDupSearchDlg::PumpMessages() { return 1; }
+namespace {
+
+// Controls that could disturb a running search, in the order they are
+// disabled and enabled again.
+constexpr int kLockedDuringSearch[] = {IDC_DIRECTORY, IDC_BROWSE, IDC_FILTER, IDC_RECURSE, IDC_CLEAR,
+    IDC_SELECT_ALL, IDC_DESELECT_ALL, IDC_INVERT, IDC_DELETE, IDC_ASSUME_ORIGINAL, IDCANCEL};
+
+// Why no search can sign the chosen kind of file, or an empty text when one can.
+CString MissingLibraryReason(int filter)
+{
+    const signature::EntryPoints entryPoints = signature::LookUpEntryPoints();
+    const char* entryPoint = nullptr;
+    if (filter == 0 && !entryPoints.mp3)
+        entryPoint = "MP3_generateTRM";
+    else if (filter == 1 && !entryPoints.ogg)
+        entryPoint = "OggVorbis_generateTRM";
+    CString reason;
+    if (!entryPoint)
+        return reason;
+    if (!entryPoints.mp3 && !entryPoints.ogg)
+        reason.Format("The signature library could not be loaded: %s.\n\nNo search was started.",
+            signature::Description().c_str());
+    else
+        reason.Format("The signature library has no entry point %s: %s.\n\nNo search was started.", entryPoint,
+            signature::Description().c_str());
+    return reason;
+}
+
+CString SpanText(const char* caption, const COleDateTimeSpan& span)
+{
+    CString text;
+    text.Format("%s: %d:%d:%d", caption, span.GetTotalHours(), span.GetTotalMinutes(), span.GetTotalSeconds());
+    return text;
+}
+
+} // namespace
+
+void CDupSearchDlg::OnStartSearch()
+{
+    if (m_bSearching) {
+        m_bSearching = FALSE;
+        return;
+    }
+    // The window is closing once the stopped run unwinds: nothing new starts.
+    if (m_bCloseWhenStopped)
+        return;
+    const int filter = static_cast<CComboBox*>(GetDlgItem(IDC_FILTER))->GetCurSel();
+    if (const CString reason = MissingLibraryReason(filter); !reason.IsEmpty()) {
+        AfxMessageBox(reason, MB_OK);
+        return;
+    }
+
+    ClearResults();
+    UpdateData(TRUE);
+    m_strResultRoot = m_strDirectory;
+    SetDlgItemText(IDC_START, "Stop search");
+    for (int id : kLockedDuringSearch)
+        GetDlgItem(id)->EnableWindow(FALSE);
+    m_bSearching = TRUE;
+    ++m_nActiveRuns;
+
+    m_nTotalFiles = ScanFolder(m_strResultRoot, 0, 1);
+    CString text;
+    text.Format("Files processed: 0 of %d", m_nTotalFiles);
+    SetDlgItemText(IDC_FILES_PROCESSED, text);
+    m_progress.ShowWindow(SW_SHOW);
+    m_progress.SetRange32(0, m_nTotalFiles);
+    m_progress.SetStep(1);
+    m_dtStart = COleDateTime::GetCurrentTime();
+
+    const int result = ScanFolder(m_strResultRoot, 0, 0);
+
+    SetDlgItemText(IDC_TIME_LEFT, "Time left: 0:0:0");
+    const int rows = m_lstOriginals.GetItemCount();
+    text.Format("Duplicates found: %d", m_nTotalFiles - rows);
+    SetDlgItemText(IDC_DUPLICATES_FOUND, text);
+    m_progress.ShowWindow(SW_HIDE);
+    // A close asked for during the run ends the dialog now; no summary then.
+    if (!m_bCloseWhenStopped) {
+        if (result == -1)
+            text = "Please select valid path";
+        else if (result != 0)
+            text.Format("Search completed.\n\nOriginal files found: %d.\n\nTotal files processed: %d", rows, result);
+        else
+            text = "No files found.";
+        AfxMessageBox(text, MB_OK);
+    }
+    SetDlgItemText(IDC_START, "Search for duplicates");
+    for (int id : kLockedDuringSearch)
+        GetDlgItem(id)->EnableWindow(TRUE);
+    m_bSearching = FALSE;
+
+    if (--m_nActiveRuns == 0 && m_bCloseWhenStopped)
+        ReleaseAndClose();
+}
+
+void CDupSearchDlg::StepProgress(DWORD startTick)
+{
+    const DWORD elapsed = GetTickCount() - startTick;
+    m_nAvgMs = m_nAvgMs == 0 ? elapsed : (m_nAvgMs + elapsed) >> 1;
+    const int position = m_progress.GetPos();
+    const DWORD secondsLeft = static_cast<DWORD>(m_nTotalFiles - position) * m_nAvgMs / 1000u;
+    m_spanLeft = COleDateTimeSpan(0, 0, 0, static_cast<int>(secondsLeft));
+    m_spanTotal = COleDateTime::GetCurrentTime() - m_dtStart;
+
+    const CString timeLeft = SpanText("Time left", m_spanLeft);
+    m_progress.StepIt();
+    SetDlgItemText(IDC_TIME_LEFT, timeLeft);
+    SetDlgItemText(IDC_TOTAL_TIME, SpanText("Total time", m_spanTotal));
+    CString processed;
+    processed.Format("Files processed: %d of %d", m_progress.GetPos(), m_nTotalFiles);
+    SetDlgItemText(IDC_FILES_PROCESSED, processed);
+    PumpMessages();
+}
+
+int CDupSearchDlg::PumpMessages()
+{
+    // The layer keeps a quit request pending itself, so nothing is re-posted.
+    return platform::DispatchPendingMessages() ? 1 : 0;
+}

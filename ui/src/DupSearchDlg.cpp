@@ -90,8 +90,30 @@ BOOL CDupSearchDlg::OnInitDialog()
     return TRUE;
 }
 
-// TODO(engine): release the library, clear the table, delete the font.
 void CDupSearchDlg::OnClose()
 {
+    // A close during a search stops it; the clean-up waits until the walk,
+    // which may still call into the library, has unwound.
+    if (m_nActiveRuns > 0) {
+        m_bSearching = FALSE;
+        m_bCloseWhenStopped = TRUE;
+        return;
+    }
+    ReleaseAndClose();
+}
+
+void CDupSearchDlg::ReleaseAndClose()
+{
+    signature::Release();
+    ClearResults();
+    if (m_pBoldFont) {
+        // No control may keep pointing at the font once it is gone.
+        for (CWnd* control : Controls())
+            if (control->GetFont() == m_pBoldFont)
+                control->SetFont(GetFont(), FALSE);
+        m_pBoldFont->DeleteObject();
+        delete m_pBoldFont;
+        m_pBoldFont = nullptr;
+    }
     CDialog::OnClose();
 }
