@@ -2,6 +2,7 @@
 # Makes the audio fixtures of the unit tests in the folder given, from speech
 # and synthesised signals: nothing copyrighted, nothing committed.
 set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 out=$1
 mkdir -p "$out"
 cd "$out"
@@ -55,22 +56,6 @@ oggenc_ -q 2 -o silence12.ogg "$work/silence12.wav" &
 oggenc_ -q 2 -o short.ogg "$work/short.wav" &
 await
 
-# The same MP3 stream wrapped in every kind of tag: ID3v2 with padding in
-# front, an APE tag and an ID3v1 tag behind.
-be32() { printf "\\x$(printf %02x $(($1 >> 24 & 255)))\\x$(printf %02x $(($1 >> 16 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))\\x$(printf %02x $(($1 & 255)))"; }
-le32() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $(($1 >> 8 & 255)))\\x$(printf %02x $(($1 >> 16 & 255)))\\x$(printf %02x $(($1 >> 24 & 255)))"; }
-syncsafe() { printf "\\x$(printf %02x $(($1 >> 21 & 127)))\\x$(printf %02x $(($1 >> 14 & 127)))\\x$(printf %02x $(($1 >> 7 & 127)))\\x$(printf %02x $(($1 & 127)))"; }
-{
-  title="A retagged copy"
-  frame_len=$((1 + ${#title}))
-  printf 'ID3\x03\x00\x00'; syncsafe $((10 + frame_len + 4096))
-  printf 'TIT2'; be32 $frame_len; printf '\x00\x00\x00%s' "$title"
-  head -c 4096 /dev/zero
-  cat a.mp3
-  value="Retagged"
-  item_len=$((8 + 6 + ${#value}))
-  le32 ${#value}; le32 0; printf 'Title\x00%s' "$value"
-  printf 'APETAGEX'; le32 2000; le32 $((item_len + 32)); le32 1; le32 0; head -c 8 /dev/zero
-  printf 'TAG%-30s%-30s%-30s%-4s%-30s\x0c' "Other title" "Other artist" "Album" 2024 "comment"
-} > a_retag.mp3
+# The same streams with other tags.
+"$here/add_mp3_tags.sh" a.mp3 a_retag.mp3
 vorbiscomment -w -t "TITLE=A retagged copy" -t "ARTIST=Somebody else" a.ogg a_retag.ogg
