@@ -1,0 +1,194 @@
+#include "DialogWindow.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+
+#include "Deliver.h"
+#include "Icons.h"
+#include "Text.h"
+
+namespace platform::qt {
+
+DialogWindow::DialogWindow(CDialog& dialog, const QFont& font) : m_dialog(&dialog), m_units(font)
+{
+    const DialogTemplate& layout = *dialog.Template();
+    // A window of the task bar stands on its own; other dialogs belong to
+    // the window that opened them.
+    setWindowFlags(((layout.exStyle & WS_EX_APPWINDOW) ? Qt::Window : Qt::Dialog) | Qt::CustomizeWindowHint
+        | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+        | Qt::MSWindowsFixedSizeDialogHint);
+    setFont(font);
+    setFixedSize(m_units.X(layout.cx), m_units.Y(layout.cy));
+    setWindowTitle(Shown(dialog.GetWindowText()));
+}
+
+void DialogWindow::Changed(Change what)
+{
+    switch (what) {
+    case Change::Text:
+        setWindowTitle(Shown(m_dialog->GetWindowText()));
+        break;
+    case Change::Value: {
+        QIcon icon = ToQIcon(m_dialog->GetIcon(TRUE));
+        if (icon.isNull())
+            icon = ToQIcon(m_dialog->GetIcon(FALSE));
+        setWindowIcon(icon);
+        break;
+    }
+    case Change::Enabled:
+        setEnabled(m_dialog->IsWindowEnabled() != FALSE);
+        break;
+    default:
+        break;
+    }
+}
+
+void DialogWindow::WatchKeys()
+{
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+INT_PTR DialogWindow::RunModal()
+{
+    if (m_dialog->HasEnded())
+        return m_dialog->ModalResult();
+    setWindowModality(Qt::ApplicationModal);
+    PlaceFirstTime();
+    show();
+    raise();
+    activateWindow();
+    FocusFirstTabStop();
+    QEventLoop loop;
+    m_loop = &loop;
+    // EndDialog from a handler deep inside a message drain only marks the
+    // loop; it returns once that handler has unwound back to it.
+    if (!m_dialog->HasEnded())
+        loop.exec(QEventLoop::DialogExec);
+    m_loop = nullptr;
+    hide();
+    return m_dialog->ModalResult();
+}
+
+void DialogWindow::EndModal()
+{
+    if (m_loop)
+        m_loop->exit(0);
+}
+
+void DialogWindow::PlaceFirstTime()
+{
+    if (m_placed)
+        return;
+    m_placed = true;
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner || owner == this)
+        owner = QApplication::activeWindow();
+    QRect around;
+    if (owner && owner != this && owner->isVisible())
+        around = owner->frameGeometry();
+    else if (const QScreen* screen = QGuiApplication::primaryScreen())
+        around = screen->availableGeometry();
+    if (around.isValid())
+        move(around.center() - QPoint(width() / 2, height() / 2));
+}
+
+void DialogWindow::FocusFirstTabStop()
+{
+    for (CWnd* control : m_dialog->Controls()) {
+        auto* widget = dynamic_cast<QWidget*>(control->View());
+        if (widget && (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && !widget->isHidden()) {
+            widget->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
+void DialogWindow::PressDefaultButton()
+{
+    // A focused push button takes Enter for itself, as on the other platform.
+    if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button && button->isEnabled()) {
+        button->click();
+        return;
+    }
+    const CWnd* control = m_dialog->GetDlgItem(m_defaultId);
+    if (!control || control->IsWindowEnabled())
+        DeliverCommand(*m_dialog, m_defaultId);
+}
+
+void DialogWindow::PressCancel()
+{
+    // Esc is the Exit button's key: while the program has disabled the
+    // button (a search runs) Esc must not end the dialog either.
+    const CWnd* cancel = m_dialog->GetDlgItem(IDCANCEL);
+    if (!cancel || cancel->IsWindowEnabled())
+        DeliverCommand(*m_dialog, IDCANCEL);
+}
+
+bool DialogWindow::HandleWindowKey(const QKeyEvent& key)
+{
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::AltModifier && key.key() == Qt::Key_Space) {
+        ShowSystemMenu(mapToGlobal(QPoint(0, 0)));
+        return true;
+    }
+    if (modifiers == Qt::AltModifier && key.key() == Qt::Key_F4) {
+        Deliver(*m_dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return true;
+    }
+    return false;
+}
+
+bool DialogWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && HandleWindowKey(static_cast<QKeyEvent&>(*event)))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void DialogWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (HandleWindowKey(*event))
+        return;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::NoModifier && event->key() == Qt::Key_Escape) {
+        PressCancel();
+        return;
+    }
+    if (modifiers == Qt::NoModifier && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        PressDefaultButton();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void DialogWindow::closeEvent(QCloseEvent* event)
+{
+    // Only the dialog decides whether it ends: the close button is its close
+    // command, and the window stays until EndDialog.
+    event->ignore();
+    if (!m_dialog->HasEnded())
+        Deliver(*m_dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void DialogWindow::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (event->reason() == QContextMenuEvent::Mouse && !childAt(event->pos()))
+        ShowSystemMenu(event->globalPos());
+    else
+        event->ignore();
+}
+
+void DialogWindow::paintEvent(QPaintEvent* event)
+{
+    Deliver(*m_dialog, WM_PAINT);
+    QWidget::paintEvent(event);
+}
+
+} // namespace platform::qt

@@ -1,0 +1,59 @@
+#pragma once
+// A dialog's window: fixed in size, titled from the template, running
+// modally until the dialog ends. Its keys and its close command become the
+// dialog's messages: Esc the cancel command, Enter the default button's,
+// Alt+Space and a right-click on the background its system menu, the close
+// button and Alt+F4 the close command.
+
+#include <QEventLoop>
+#include <QWidget>
+
+#include "DialogUnits.h"
+#include "platform/Dialog.h"
+
+namespace platform::qt {
+
+class DialogWindow final : public QWidget, public ControlView {
+public:
+    DialogWindow(CDialog& dialog, const QFont& font);
+
+    CDialog& Dialog() const { return *m_dialog; }
+    const DialogUnits& Units() const { return m_units; }
+    // The default button's id: the template's default push button, or IDOK.
+    void SetDefaultId(int id) { m_defaultId = id; }
+    // Watches the keys of every control for the window's own keys.
+    void WatchKeys();
+
+    INT_PTR RunModal();
+    void EndModal();
+    bool IsRunning() const { return m_loop != nullptr; }
+
+    void ShowSystemMenu(const QPoint& globalPos);
+    // Layer-internal: the system menu is up (tests read it through this).
+    static QWidget* OpenSystemMenu();
+
+    void Changed(Change what) override;
+    void Rebind(CWnd&) override {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool HandleWindowKey(const QKeyEvent& key);
+    void PressDefaultButton();
+    void PressCancel();
+    void PlaceFirstTime();
+    void FocusFirstTabStop();
+
+    CDialog* m_dialog;
+    DialogUnits m_units;
+    int m_defaultId = IDOK;
+    QEventLoop* m_loop = nullptr;
+    bool m_placed = false;
+};
+
+} // namespace platform::qt
