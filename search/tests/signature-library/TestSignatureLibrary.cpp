@@ -82,10 +82,12 @@ __attribute__((visibility("default"))) int MP3_generateTRM(const char* path, cha
     return Generate(path, signature);
 }
 
+#ifndef CORVANTA_TEST_TRM_WITHOUT_OGG
 __attribute__((visibility("default"))) int OggVorbis_generateTRM(
     const char* path, char* signature, int, const char*, int)
 {
     return Generate(path, signature);
 }
+#endif
 
 } // extern "C"

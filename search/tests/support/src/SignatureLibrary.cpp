@@ -19,6 +19,17 @@ std::string TestSignatureLibraryFolder()
     return CORVANTA_TEST_SIGNATURE_LIBRARY_DIR;
 }
 
+std::string TestSignatureLibraryWithoutOggFolder()
+{
+    return CORVANTA_TEST_SIGNATURE_LIBRARY_WITHOUT_OGG_DIR;
+}
+
+void UnloadSignatureLibrary()
+{
+    while (HMODULE library = GetModuleHandleA("trm.dll"))
+        FreeLibrary(library);
+}
+
 void UseTestSignatureLibrary()
 {
     platform::SetLibraryFolderForTesting(TestSignatureLibraryFolder());
@@ -39,24 +50,26 @@ std::string FailingContent()
 
 ScopedLibraryFolder::ScopedLibraryFolder(const std::string& folder)
 {
+    UnloadSignatureLibrary();
     platform::SetLibraryFolderForTesting(folder);
 }
 
 ScopedLibraryFolder::~ScopedLibraryFolder()
 {
+    UnloadSignatureLibrary();
     UseTestSignatureLibrary();
 }
 
 SignatureCalls::SignatureCalls() : SignatureCalls(Action()) {}
 
-SignatureCalls::SignatureCalls(Action action) : m_action(std::move(action))
+SignatureCalls::SignatureCalls(Action action) : m_action(std::move(action)), m_previous(g_observer)
 {
     g_observer = this;
 }
 
 SignatureCalls::~SignatureCalls()
 {
-    g_observer = nullptr;
+    g_observer = m_previous;
 }
 
 void SignatureCalls::Record(const std::string& path)

@@ -18,14 +18,22 @@ namespace test_support {
 
 // Where the test library's libtrm.so is.
 std::string TestSignatureLibraryFolder();
+// Where the same library without OggVorbis_generateTRM is.
+std::string TestSignatureLibraryWithoutOggFolder();
+
+// Unloads the signature library however often it was loaded, so that the
+// next LoadLibraryA("trm.dll") searches again.
+void UnloadSignatureLibrary();
 
 // A file content that signs as signature, taking delayMs per call.
 std::string SignatureContent(const std::string& signature, unsigned delayMs = 0);
 // A file content whose signature call fails.
 std::string FailingContent();
 
-// Points the library search at another folder for its lifetime (an empty
-// folder makes the library missing), then back at the test library.
+// Points the library search at another folder for its lifetime (a folder
+// without libtrm.so makes the library missing), then back at the test
+// library; unloads the library on the way in and out. Create it before the
+// dialog, which loads the library when it is created.
 class ScopedLibraryFolder {
 public:
     explicit ScopedLibraryFolder(const std::string& folder);
@@ -37,6 +45,7 @@ public:
 // Sees every call into the test library for its lifetime: the paths in call
 // order, and an optional action run inside each call (after the clock moved
 // on, before the call returns), e.g. posting a stop press or deleting a file.
+// The newest one sees the calls; the one before takes over when it goes.
 class SignatureCalls {
 public:
     using Action = std::function<void(const std::string& path, int callIndex)>;
@@ -56,6 +65,7 @@ public:
 private:
     std::vector<std::string> m_paths;
     Action m_action;
+    SignatureCalls* m_previous;
 };
 
 } // namespace test_support
