@@ -1,12 +1,19 @@
 // The window's own messages: system menu, painting, the drag icon.
+#include "app/AboutBoxDlg.h"
 #include "ui/DupSearchDlg.h"
 
-// TODO(window): the About box and the minimised icon.
 void CDupSearchDlg::OnSysCommand(UINT id, LPARAM lParam)
 {
-    CDialog::OnSysCommand(id, lParam);
+    if ((id & 0xFFF0) == IDM_ABOUT) {
+        CAboutBoxDlg about;
+        about.DoModal();
+    } else {
+        CDialog::OnSysCommand(id, lParam);
+    }
 }
 
+// A minimised window is drawn here by the window manager from the window's
+// icon (set in OnInitDialog), so the dialog never paints its own icon.
 void CDupSearchDlg::OnPaint()
 {
     CDialog::OnPaint();

@@ -1,0 +1,7 @@
+#include "app/AboutBoxDlg.h"
+
+const MessageMap* CAboutBoxDlg::GetMessageMap() const
+{
+    static const MessageMap map {CDialog::GetMessageMap(), {}};
+    return &map;
+}
