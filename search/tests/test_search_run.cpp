@@ -1,0 +1,369 @@
+// A search run through the "Start search" button: the two passes, the
+// labels, the time estimate, the summary, stopping, and the refusals.
+#include <gtest/gtest.h>
+
+#include "DialogUnderTest.h"
+#include "WalkOrder.h"
+#include "platform/Module.h"
+#include "test_support/EventQueue.h"
+#include "test_support/FakeClock.h"
+#include "test_support/FixtureTree.h"
+#include "test_support/MessageBoxes.h"
+#include "test_support/SignatureLibrary.h"
+
+namespace {
+
+using test_support::FailingContent;
+using test_support::SignatureContent;
+using Texts = std::vector<std::string>;
+const std::string kFailed = "An error occured while calculating TRM";
+constexpr int kLocked[] = {IDC_DIRECTORY, IDC_BROWSE, IDC_FILTER, IDC_RECURSE, IDC_CLEAR, IDC_SELECT_ALL,
+    IDC_DESELECT_ALL, IDC_INVERT, IDC_DELETE, IDC_ASSUME_ORIGINAL, IDCANCEL};
+
+struct Labels {
+    std::string timeLeft, totalTime, processed, duplicates;
+    bool operator==(const Labels&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Labels& l)
+{
+    return out << "{" << l.timeLeft << " | " << l.totalTime << " | " << l.processed << " | " << l.duplicates << "}";
+}
+
+Labels LabelsOf(const DialogUnderTest& dialog)
+{
+    return {dialog.Label(IDC_TIME_LEFT).str(), dialog.Label(IDC_TOTAL_TIME).str(),
+        dialog.Label(IDC_FILES_PROCESSED).str(), dialog.Label(IDC_DUPLICATES_FOUND).str()};
+}
+
+class SearchRun : public testing::Test {
+protected:
+    void Start(const std::string& folder)
+    {
+        dialog.SetDlgItemText(IDC_DIRECTORY, folder.c_str());
+        test_support::PressButton(dialog, IDC_START);
+    }
+    void Start() { Start(tree.Root()); }
+    // Files f0 .. f<n-1>.mp3 with signatures s0 ...; each call takes delayMs.
+    void DistinctFiles(int n, unsigned delayMs = 0)
+    {
+        for (int i = 0; i < n; ++i)
+            tree.File("f" + std::to_string(i) + ".mp3", SignatureContent("s" + std::to_string(i), delayMs));
+    }
+    // Runs inside the next dispatch of pending messages, which follows the
+    // display update of the file being signed now.
+    void AfterThisFile(std::function<void()> task) { test_support::PostToEventQueue(std::move(task)); }
+
+    test_support::FakeClock clock;
+    test_support::FixtureTree tree;
+    test_support::MessageBoxRecorder boxes;
+    DialogUnderTest dialog;
+};
+
+TEST_F(SearchRun, FillsTheTableAndEndsWithTheSummary)
+{
+    const auto order = [&] {
+        for (const char* name : {"a.mp3", "b.mp3", "c.mp3"})
+            tree.File(std::string("Album/") + name, "");
+        return WalkOrder(tree.Path("Album"));
+    }();
+    tree.File("Album/" + order[0], SignatureContent("same"), 3000);
+    tree.File("Album/" + order[1], SignatureContent("same"), 5000);
+    tree.File("Album/" + order[2], SignatureContent("same"), 4000);
+    tree.File("other.mp3", SignatureContent("other"));
+    tree.File("broken.mp3", FailingContent());
+    tree.File("skipped.MP3", SignatureContent("skipped"));
+
+    std::vector<std::string> duringRun;
+    test_support::SignatureCalls calls([&](const std::string&, int) {
+        duringRun.clear();
+        if (dialog.Label(IDC_START) != "Stop search")
+            duringRun.push_back("button reads " + dialog.Label(IDC_START).str());
+        for (int id : kLocked)
+            if (dialog.GetDlgItem(id)->IsWindowEnabled())
+                duringRun.push_back("enabled: " + std::to_string(id));
+        if (!dialog.GetDlgItem(IDC_START)->IsWindowEnabled())
+            duringRun.push_back("the stop button is disabled");
+        if (!dialog.m_progress.IsWindowVisible() || !dialog.m_bSearching)
+            duringRun.push_back("no progress shown or not searching");
+        int lower = -1, upper = -1;
+        dialog.m_progress.GetRange(lower, upper);
+        if (lower != 0 || upper != 5)
+            duringRun.push_back("progress range " + std::to_string(lower) + ".." + std::to_string(upper));
+    });
+    Start();
+
+    EXPECT_EQ(calls.Count(), 5);
+    EXPECT_EQ(duringRun, Texts {});
+    EXPECT_EQ(boxes.Texts(), (Texts {"Search completed.\n\nOriginal files found: 3.\n\nTotal files processed: 4"}));
+    EXPECT_EQ(LabelsOf(dialog).processed, "Files processed: 5 of 5");
+    EXPECT_EQ(LabelsOf(dialog).duplicates, "Duplicates found: 2");
+    EXPECT_EQ(LabelsOf(dialog).timeLeft, "Time left: 0:0:0");
+    EXPECT_EQ(dialog.Label(IDC_START), "Search for duplicates");
+    for (int id : kLocked)
+        EXPECT_TRUE(dialog.GetDlgItem(id)->IsWindowEnabled()) << id << ", also those the template disables";
+    EXPECT_FALSE(dialog.m_progress.IsWindowVisible());
+    EXPECT_FALSE(dialog.m_bSearching);
+    EXPECT_EQ(dialog.m_strResultRoot, tree.Root().c_str());
+    const int group = dialog.FindRowBySignature("same");
+    ASSERT_GE(group, 0);
+    EXPECT_EQ(dialog.Rows()[static_cast<size_t>(group)], (Texts {"Album/" + order[1], "same", "2"}));
+}
+
+struct SummaryCase {
+    const char* name;
+    std::string (*folder)(const test_support::FixtureTree& tree);
+    const char* processed;
+    const char* duplicates;
+    const char* box;
+    int rows;
+};
+
+class SearchSummary : public SearchRun, public testing::WithParamInterface<SummaryCase> {};
+
+TEST_P(SearchSummary, ReportsWhatTheSignaturePassReturned)
+{
+    const SummaryCase& c = GetParam();
+    tree.File("Sub/one.mp3", FailingContent());
+    tree.File("Sub/two.mp3", FailingContent());
+    Start(c.folder(tree));
+    EXPECT_EQ(boxes.Texts(), Texts {c.box});
+    EXPECT_EQ(LabelsOf(dialog).processed, c.processed);
+    EXPECT_EQ(LabelsOf(dialog).duplicates, c.duplicates);
+    EXPECT_EQ(dialog.m_lstOriginals.GetItemCount(), c.rows);
+    EXPECT_EQ(dialog.Label(IDC_START), "Search for duplicates");
+}
+
+INSTANTIATE_TEST_SUITE_P(Results, SearchSummary,
+    testing::Values(
+        SummaryCase {"EmptyFolderText", [](const auto&) { return std::string(); }, "Files processed: 0 of -1",
+            "Duplicates found: -1", "Please select valid path", 0},
+        SummaryCase {"MissingFolder", [](const auto& t) { return t.Path("missing"); }, "Files processed: 0 of 0",
+            "Duplicates found: 0", "No files found.", 0},
+        SummaryCase {"EverySignatureFailed", [](const auto& t) { return t.Root(); }, "Files processed: 2 of 2",
+            "Duplicates found: 0", "No files found.", 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SearchRun, TenFilesOfOneSecondEach)
+{
+    DistinctFiles(10, 1000);
+    std::vector<Labels> afterEach;
+    test_support::SignatureCalls calls(
+        [&](const std::string&, int) { AfterThisFile([&] { afterEach.push_back(LabelsOf(dialog)); }); });
+    Start();
+
+    ASSERT_EQ(afterEach.size(), 10u);
+    for (int k = 1; k <= 10; ++k) {
+        const Labels expected {"Time left: 0:0:" + std::to_string(11 - k), "Total time: 0:0:" + std::to_string(k),
+            "Files processed: " + std::to_string(k) + " of 10", afterEach[0].duplicates};
+        EXPECT_EQ(afterEach[static_cast<size_t>(k - 1)], expected) << "after file " << k;
+    }
+    EXPECT_EQ(LabelsOf(dialog), (Labels {"Time left: 0:0:0", "Total time: 0:0:10", "Files processed: 10 of 10",
+                                    "Duplicates found: 0"}));
+}
+
+struct AverageCase {
+    const char* name;
+    std::vector<unsigned> delays; // in the order the files are met
+    std::vector<DWORD> averages;
+};
+
+class SearchAverage : public SearchRun, public testing::WithParamInterface<AverageCase> {};
+
+TEST_P(SearchAverage, EachNewSampleWeighsOneHalf)
+{
+    const AverageCase& c = GetParam();
+    for (size_t i = 0; i < c.delays.size(); ++i)
+        tree.File("f" + std::to_string(i) + ".mp3", "");
+    const auto order = WalkOrder(tree.Root());
+    for (size_t i = 0; i < order.size(); ++i)
+        tree.File(order[i], SignatureContent("s" + std::to_string(i), c.delays[i]));
+    std::vector<DWORD> averages;
+    test_support::SignatureCalls calls(
+        [&](const std::string&, int) { AfterThisFile([&] { averages.push_back(dialog.m_nAvgMs); }); });
+    Start();
+    EXPECT_EQ(averages, c.averages);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, SearchAverage,
+    testing::Values(AverageCase {"Halves", {1000, 3000, 1000}, {1000, 2000, 1500}},
+        AverageCase {"ZeroMeansNoSampleYet", {0, 0, 800}, {0, 0, 800}},
+        AverageCase {"ZeroAfterASample", {1000, 0}, {1000, 500}},
+        AverageCase {"ShiftTruncates", {3, 4}, {3, 3}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SpanCase {
+    const char* name;
+    DWORD startTick;
+    unsigned delayMs;
+    const char* timeLeft;
+    const char* totalTime;
+};
+
+class SearchSpans : public testing::TestWithParam<SpanCase> {};
+
+TEST_P(SearchSpans, ShowTotalsInEachUnit)
+{
+    const SpanCase& c = GetParam();
+    test_support::FakeClock clock(c.startTick);
+    test_support::FixtureTree tree;
+    test_support::MessageBoxRecorder boxes;
+    DialogUnderTest dialog;
+    tree.File("only.mp3", SignatureContent("only", c.delayMs));
+    Labels after;
+    test_support::SignatureCalls calls(
+        [&](const std::string&, int) { test_support::PostToEventQueue([&] { after = LabelsOf(dialog); }); });
+    dialog.SetDlgItemText(IDC_DIRECTORY, tree.Root().c_str());
+    test_support::PressButton(dialog, IDC_START);
+    EXPECT_EQ(after.timeLeft, c.timeLeft);
+    EXPECT_EQ(after.totalTime, c.totalTime);
+    EXPECT_EQ(dialog.Label(IDC_TOTAL_TIME), c.totalTime) << "kept after the run";
+}
+
+INSTANTIATE_TEST_SUITE_P(Spans, SearchSpans,
+    testing::Values(SpanCase {"NinetySeconds", 1'000'000, 90'000, "Time left: 0:1:90", "Total time: 0:1:90"},
+        SpanCase {"TwoHours", 1'000'000, 7'200'000, "Time left: 2:120:7200", "Total time: 2:120:7200"},
+        SpanCase {"UnderASecond", 1'000'000, 999, "Time left: 0:0:0", "Total time: 0:0:0"},
+        SpanCase {"TickCountWraps", 0xFFFFFF00u, 2'000, "Time left: 0:0:2", "Total time: 0:0:2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SearchRun, StopPressedDuringTheSignaturePass)
+{
+    DistinctFiles(5);
+    test_support::SignatureCalls calls([&](const std::string&, int index) {
+        if (index == 1)
+            test_support::PostButtonPress(dialog, IDC_START);
+    });
+    Start();
+    EXPECT_EQ(calls.Count(), 2) << "the file in hand is finished, no other is started";
+    EXPECT_EQ(dialog.m_lstOriginals.GetItemCount(), 2);
+    EXPECT_EQ(boxes.Texts(), (Texts {"Search completed.\n\nOriginal files found: 2.\n\nTotal files processed: 2"}));
+    EXPECT_EQ(LabelsOf(dialog).processed, "Files processed: 2 of 5");
+    EXPECT_EQ(LabelsOf(dialog).duplicates, "Duplicates found: 3") << "the unprocessed files count too";
+    EXPECT_EQ(dialog.Label(IDC_START), "Search for duplicates");
+    EXPECT_FALSE(dialog.m_bSearching);
+}
+
+TEST_F(SearchRun, StopPressedDuringTheCountPassActsAtTheFirstDrain)
+{
+    DistinctFiles(3);
+    test_support::SignatureCalls calls;
+    test_support::PostButtonPress(dialog, IDC_START); // waits: the count pass drains nothing
+    Start();
+    EXPECT_EQ(calls.Count(), 1);
+    EXPECT_EQ(dialog.m_lstOriginals.GetItemCount(), 1);
+    EXPECT_EQ(boxes.Texts(), (Texts {"Search completed.\n\nOriginal files found: 1.\n\nTotal files processed: 1"}));
+}
+
+TEST_F(SearchRun, ASecondSearchAfterAStopStartsAfresh)
+{
+    DistinctFiles(4, 1000);
+    {
+        test_support::SignatureCalls calls([&](const std::string&, int index) {
+            if (index == 1)
+                test_support::PostButtonPress(dialog, IDC_START);
+        });
+        Start();
+    }
+    const std::string previousTotal = dialog.Label(IDC_TOTAL_TIME).str();
+    EXPECT_EQ(previousTotal, "Total time: 0:0:2");
+
+    struct AtFirstCall {
+        int rows = -1;
+        DWORD average = 1;
+        Labels labels;
+    } seen;
+    test_support::SignatureCalls calls([&](const std::string&, int index) {
+        if (index == 0)
+            seen = {dialog.m_lstOriginals.GetItemCount(), dialog.m_nAvgMs, LabelsOf(dialog)};
+    });
+    Start();
+    EXPECT_EQ(seen.rows, 0);
+    EXPECT_EQ(seen.average, 0u);
+    EXPECT_EQ(seen.labels.totalTime, previousTotal) << "kept until the first file is signed";
+    EXPECT_EQ(seen.labels.processed, "Files processed: 0 of 4");
+    EXPECT_EQ(calls.Count(), 4);
+    EXPECT_EQ(dialog.m_lstOriginals.GetItemCount(), 4);
+}
+
+TEST_F(SearchRun, DrainsMessagesAtEveryFileEntryOfTheSignaturePass)
+{
+    for (const char* name : {"a.txt", "b.wav", "c.flac"})
+        tree.File(name, SignatureContent(name));
+    int drainsDuringTheRun = 0;
+    std::function<void()> watch = [&] {
+        if (dialog.m_bSearching) {
+            ++drainsDuringTheRun;
+            test_support::PostToEventQueue(watch);
+        }
+    };
+    test_support::PostToEventQueue(watch);
+    Start();
+    EXPECT_EQ(drainsDuringTheRun, 3) << "one drain per entry, though none is signed";
+    EXPECT_EQ(boxes.Texts(), Texts {"No files found."});
+}
+
+struct RefusalCase {
+    const char* name;
+    std::string (*folder)(const test_support::FixtureTree& empty);
+    int filter;
+    const char* missing; // what the box names besides the file and folder
+};
+
+class SearchWithoutLibrary : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(SearchWithoutLibrary, RefusesWithOneBoxAndStartsNothing)
+{
+    const RefusalCase& c = GetParam();
+    test_support::FixtureTree tree;
+    test_support::FixtureTree empty;
+    tree.File("a.mp3", SignatureContent("a"));
+    tree.File("b.ogg", SignatureContent("b"));
+    const std::string folder = c.folder(empty);
+    test_support::ScopedLibraryFolder library(folder);
+    test_support::MessageBoxRecorder boxes;
+    DialogUnderTest dialog;
+    dialog.AddOriginalRow("earlier.mp3", "kept");
+    dialog.SelectFilter(c.filter);
+    dialog.SetDlgItemText(IDC_DIRECTORY, tree.Root().c_str());
+    test_support::SignatureCalls calls;
+
+    test_support::PressButton(dialog, IDC_START);
+
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    const std::string text = boxes.Texts()[0];
+    EXPECT_NE(text.find("libtrm.so"), std::string::npos) << text;
+    EXPECT_NE(text.find(folder), std::string::npos) << text;
+    EXPECT_NE(text.find(c.missing), std::string::npos) << text;
+    EXPECT_EQ(calls.Count(), 0);
+    EXPECT_EQ(dialog.Rows(), (std::vector<Texts> {{"earlier.mp3", "kept", "None"}}));
+    EXPECT_EQ(dialog.Label(IDC_START), "Start search");
+    EXPECT_EQ(dialog.Label(IDC_FILES_PROCESSED), "Files processed: 0 of 0");
+    EXPECT_FALSE(dialog.m_bSearching);
+    for (int id : kLocked) {
+        if (id != IDC_DELETE && id != IDC_ASSUME_ORIGINAL) {
+            EXPECT_TRUE(dialog.GetDlgItem(id)->IsWindowEnabled()) << id;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, SearchWithoutLibrary,
+    testing::Values(RefusalCase {"NoLibrary", [](const auto& empty) { return empty.Root(); }, 0, "could not be loaded"},
+        RefusalCase {"NoOggEntryPoint",
+            [](const auto&) { return test_support::TestSignatureLibraryWithoutOggFolder(); }, 1,
+            "OggVorbis_generateTRM"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SearchWithPartLibrary, RunsForTheFilterWhoseEntryPointExists)
+{
+    test_support::FixtureTree tree;
+    tree.File("a.mp3", SignatureContent("a"));
+    test_support::ScopedLibraryFolder library(test_support::TestSignatureLibraryWithoutOggFolder());
+    test_support::MessageBoxRecorder boxes;
+    DialogUnderTest dialog;
+    dialog.SetDlgItemText(IDC_DIRECTORY, tree.Root().c_str());
+    test_support::PressButton(dialog, IDC_START);
+    EXPECT_EQ(boxes.Texts(), (Texts {"Search completed.\n\nOriginal files found: 1.\n\nTotal files processed: 1"}));
+}
+
+} // namespace
