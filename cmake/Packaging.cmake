@@ -7,6 +7,8 @@ if(TARGET corvanta)
   file(RELATIVE_PATH corvanta_bin_to_lib
     /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CORVANTA_LIBDIR})
   set_target_properties(corvanta PROPERTIES INSTALL_RPATH "$ORIGIN/${corvanta_bin_to_lib}")
+  # RUNPATH, not the older RPATH: LD_LIBRARY_PATH can still override it.
+  target_link_options(corvanta PRIVATE LINKER:--enable-new-dtags)
   install(TARGETS corvanta RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
