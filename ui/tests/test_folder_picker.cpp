@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -241,6 +244,54 @@ TEST_F(BrowseTest, ARootEndingInASeparatorGivesRightRelativeAndFullPaths)
     boxes.Clear();
     Press(IDC_DELETE);
     EXPECT_EQ(boxes.Texts(), std::vector<std::string> {"Operation finished. Total files deleted: 1."});
+    EXPECT_TRUE(std::filesystem::exists(tree.Path("keep.mp3")));
+    EXPECT_FALSE(std::filesystem::exists(tree.Path("Album/copy.mp3")));
+}
+
+namespace {
+
+// Runs in a child process whose root is the fixture tree: browses "/",
+// searches it and deletes the duplicate. What went wrong, or an empty text.
+std::string SearchTheFileSystemRoot(CDupSearchDlg& dialog, const std::string& treeRoot)
+{
+    std::ostringstream problems;
+    if (chroot(treeRoot.c_str()) != 0 || chdir("/") != 0)
+        return "cannot change the root";
+    ScriptedChooser chooser("/");
+    test_support::MessageBoxRecorder boxes;
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BROWSE, BN_CLICKED));
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_START, BN_CLICKED));
+    auto& originals = *static_cast<CListCtrl*>(dialog.GetDlgItem(IDC_ORIGINALS));
+    auto& duplicates = *static_cast<CListCtrl*>(dialog.GetDlgItem(IDC_DUPLICATES));
+    if (originals.GetItemCount() != 1 || originals.GetItemText(0, 0) != "keep.mp3")
+        problems << "rows: " << originals.GetItemCount() << " first: " << originals.GetItemText(0, 0).str() << "\n";
+    originals.UserSetState(0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+    if (duplicates.GetItemCount() != 1 || duplicates.GetItemText(0, 0) != "Album/copy.mp3")
+        problems << "duplicate: " << duplicates.GetItemText(0, 0).str() << "\n";
+    originals.SetCheck(0);
+    boxes.Clear();
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_DELETE, BN_CLICKED));
+    if (boxes.Texts() != std::vector<std::string> {"Operation finished. Total files deleted: 1."})
+        problems << "summary: " << (boxes.Texts().empty() ? "none" : boxes.Texts().front()) << "\n";
+    return problems.str();
+}
+
+} // namespace
+
+TEST_F(BrowseTest, TheFileSystemRootGivesRightRelativeAndFullPaths)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a child process the fixture tree as its root";
+    test_support::FixtureTree tree;
+    tree.File("keep.mp3", test_support::SignatureContent("same"), 3000);
+    tree.File("Album/copy.mp3", test_support::SignatureContent("same"), 2000);
+    EXPECT_EXIT(
+        {
+            const std::string problems = SearchTheFileSystemRoot(dialog, tree.Root());
+            std::fputs(problems.c_str(), stderr);
+            std::_Exit(problems.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
     EXPECT_TRUE(std::filesystem::exists(tree.Path("keep.mp3")));
     EXPECT_FALSE(std::filesystem::exists(tree.Path("Album/copy.mp3")));
 }
