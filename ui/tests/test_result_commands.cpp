@@ -8,6 +8,7 @@
 
 #include "platform/Controls.h"
 #include "platform/MessageBox.h"
+#include "platform/Shell.h"
 #include "test_support/FixtureTree.h"
 #include "test_support/MessageBoxes.h"
 #include "test_support/SignatureLibrary.h"
@@ -214,6 +215,25 @@ TEST_F(CommandsTest, ASecondDeleteUnchecksARowLeftCheckedAndDeletesNothing)
     EXPECT_FALSE(Originals().GetCheck(Row("a1.mp3")));
     EXPECT_TRUE(OnDisk("sub/a3.mp3"));
     EXPECT_TRUE(OnDisk("a1.mp3"));
+}
+
+TEST_F(CommandsTest, DeletionHangsFromTheSearchedFolderNotTheOneBrowsedSince)
+{
+    test_support::FixtureTree other;
+    for (const FixtureFile& file : kFiles)
+        other.File(file.path, "another copy");
+    platform::SetFolderChooserForTesting([&other](const platform::FolderChooserRequest&) { return other.Root(); });
+    Press(IDC_BROWSE);
+    platform::SetFolderChooserForTesting(nullptr);
+    ASSERT_EQ(dialog.GetDlgItem(IDC_DIRECTORY)->GetWindowText(), other.Root().c_str());
+
+    Originals().SetCheck(Row("a1.mp3"));
+    Press(IDC_DELETE);
+    EXPECT_EQ(boxes.Texts(), Texts {DeletedSummary(2)});
+    EXPECT_FALSE(OnDisk("a2.mp3"));
+    EXPECT_FALSE(OnDisk("sub/a3.mp3"));
+    for (const FixtureFile& file : kFiles)
+        EXPECT_TRUE(std::filesystem::exists(other.Path(file.path))) << file.path;
 }
 
 TEST_F(CommandsTest, ADuplicateThatIsALinkGoesAloneAndItsTargetStays)
