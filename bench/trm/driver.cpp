@@ -236,21 +236,33 @@ long fileSize(const std::string &path) { return std::ifstream(path, std::ios::at
 int memory(const Library &lib, std::vector<Item> items)
 {
     // Retained: heap in use after signing every valid file, per file and per
-    // group, after one warm-up call has set up the library's statics.
+    // group.
     std::vector<Item *> valid;
     for (Item &it : items)
         if (it.recording != "bad" && it.recording != "long")
             valid.push_back(&it);
-    Item warm = *valid.front();
-    sign(lib, warm);
+    // Warm-up: one call per format sets up the decoders' one-time state.
+    for (const char *format : {"mp3", "ogg"})
+        for (Item *it : valid)
+            if (it->format == format) {
+                Item warm = *it;
+                sign(lib, warm);
+                break;
+            }
+    // The measured loop allocates nothing of its own; the texts are fetched
+    // afterwards by signing again, which only finds the existing groups.
     const std::size_t before = mallinfo2().uordblks;
+    for (Item *it : valid) {
+        char buffer[40];
+        lib.of(it->format)(it->path.c_str(), buffer, 0, "", 0);
+    }
+    const std::size_t after = mallinfo2().uordblks;
     std::map<std::string, int> groups;
     for (Item *it : valid) {
         sign(lib, *it);
         if (it->result == 0)
             groups[it->text]++;
     }
-    const std::size_t after = mallinfo2().uordblks;
     std::printf("retained heap: %.0f bytes per signed file (%zu files), %.0f bytes per group (%zu groups)\n\n",
                 double(after - before) / valid.size(), valid.size(), double(after - before) / groups.size(),
                 groups.size());

@@ -63,6 +63,7 @@ for ext in mp3 ogg; do
   head -c 10 "$same" > "bad/few-bytes.$ext"
   head -c 1000 "$same" > "bad/truncated-1k.$ext"
   rand 300000 > "bad/random.$ext"
+  rand 8000000 > "bad/random-8mb.$ext"
   printf "not music at all, only text %.0s\n" {1..700} > "bad/text.$ext"
   { printf '\xff\xd8\xff\xe0\x00\x10JFIF\x00'; rand 50000; } > "bad/jpeg.$ext"
   cp "$other" "bad/other-format.$ext"

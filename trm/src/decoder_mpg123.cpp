@@ -60,11 +60,8 @@ struct StreamShape {
 
 // Walks every frame header without decoding and checks that the file is one
 // consistent Layer III stream. Returns rate 0 when it is not.
-StreamShape scanFrames(const char *path)
+StreamShape scanFrames(const char *path, off_t fileSize)
 {
-    struct stat st {};
-    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode))
-        return {};
     Handle mh = newHandle(MPG123_QUIET | MPG123_GAPLESS);
     if (!mh || mpg123_open(mh.get(), path) != MPG123_OK)
         return {};
@@ -72,9 +69,9 @@ StreamShape scanFrames(const char *path)
     mpg123_frameinfo2 first{};
     long frames = 0, longestRun = 0, run = 0;
     off_t spanStart = -1, previousEnd = -1;
-    std::int64_t frameBytes = 0;
+    std::int64_t frameBytes = 0, gapBytes = 0;
     // Every frame consumes at least its 4 header bytes.
-    const std::int64_t maxFrames = st.st_size / 4 + 1;
+    const std::int64_t maxFrames = fileSize / 4 + 1;
     for (std::int64_t i = 0; i < maxFrames; ++i) {
         const int r = mpg123_framebyframe_next(mh.get());
         if (r != MPG123_OK && r != MPG123_NEW_FORMAT)
@@ -92,6 +89,12 @@ StreamShape scanFrames(const char *path)
                                (fi.mode == MPG123_M_MONO) == (first.mode == MPG123_M_MONO);
         if (!sameShape)
             return {};
+        if (frames > 0 && pos > previousEnd) {
+            gapBytes += pos - previousEnd;
+            // Give up on junk early rather than walk a large file of it.
+            if (gapBytes > 65536 && gapBytes > (1 - kMinCoverage) * static_cast<double>(pos - spanStart))
+                return {};
+        }
         run = (pos == previousEnd) ? run + 1 : 1;
         longestRun = std::max(longestRun, run);
         previousEnd = pos + fi.framesize;
@@ -105,7 +108,7 @@ StreamShape scanFrames(const char *path)
         return {};
     // Trailing tags are small next to the audio; a short stream followed by
     // a mass of bytes it cannot parse is damage, not a short track.
-    if (static_cast<double>(st.st_size - previousEnd) > span)
+    if (static_cast<double>(fileSize - previousEnd) > span)
         return {};
 
     const std::int64_t perFrame = first.version == MPG123_1_0 ? 1152 : 576;
@@ -176,9 +179,11 @@ private:
 
 std::unique_ptr<AudioSource> openMpeg(const char *path)
 {
-    if (looksForeign(path))
+    // Only regular files: a pipe or a device would block or never end.
+    struct stat st {};
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode) || looksForeign(path))
         return nullptr;
-    const StreamShape shape = scanFrames(path);
+    const StreamShape shape = scanFrames(path, st.st_size);
     if (shape.rate <= 0 || shape.length <= 0)
         return nullptr;
     auto source = std::make_unique<MpegSource>();

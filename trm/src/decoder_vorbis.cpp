@@ -2,6 +2,8 @@
 
 #include <vorbis/vorbisfile.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 namespace trm {
@@ -20,6 +22,10 @@ public:
 
     bool open(const char *path)
     {
+        // A pipe or a device would block or never end.
+        struct stat st {};
+        if (stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+            return false;
         if (ov_fopen(path, &vf_) != 0)
             return false;
         if (!ov_seekable(&vf_))

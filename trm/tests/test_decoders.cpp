@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -80,6 +83,12 @@ TEST_P(Decoder, RefusesWhatIsNotItsFormat)
     }
     EXPECT_FALSE(b.open("/nonexistent/file.x"));
     EXPECT_FALSE(b.open(TRM_FIXTURE_DIR)) << "a folder";
+    EXPECT_FALSE(b.open("/dev/zero")) << "a device that never ends";
+    // A pipe nobody writes to: opening it for reading would wait forever.
+    const std::string fifo = std::string(TRM_FIXTURE_DIR) + "/../fifo-" + b.name + std::to_string(getpid());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(b.open(fifo.c_str())) << "a named pipe";
+    std::remove(fifo.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Decoder, ::testing::Values(kMpeg, kVorbis),
