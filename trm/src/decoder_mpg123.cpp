@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace trm {
 namespace {
@@ -38,6 +39,37 @@ Handle newHandle(long flags)
     return mh;
 }
 
+// libmpg123's own file reader issues a system call per frame; a stdio buffer
+// makes the header walk and the seeks several times cheaper.
+struct FileCloser {
+    void operator()(FILE *f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+mpg123_ssize_t readFile(void *handle, void *buffer, size_t bytes)
+{
+    FILE *f = static_cast<FILE *>(handle);
+    const size_t got = std::fread(buffer, 1, bytes, f);
+    return got == 0 && std::ferror(f) ? -1 : static_cast<mpg123_ssize_t>(got);
+}
+
+off_t seekFile(void *handle, off_t offset, int whence)
+{
+    FILE *f = static_cast<FILE *>(handle);
+    return fseeko(f, offset, whence) == 0 ? ftello(f) : -1;
+}
+
+// The handle must be closed before the file; callers declare the file first.
+File openStream(mpg123_handle *mh, const char *path)
+{
+    File file(std::fopen(path, "rb"));
+    if (!file || setvbuf(file.get(), nullptr, _IOFBF, 1 << 16) != 0 ||
+        mpg123_replace_reader_handle(mh, readFile, seekFile, nullptr) != MPG123_OK ||
+        mpg123_open_handle(mh, file.get()) != MPG123_OK)
+        return nullptr;
+    return file;
+}
+
 bool looksForeign(const char *path)
 {
     unsigned char head[4] = {};
@@ -56,14 +88,19 @@ bool looksForeign(const char *path)
 struct StreamShape {
     long rate = 0;
     std::int64_t length = 0; // samples at `rate`
+    // The frame index the walk built, so that the decoding handle can seek
+    // straight to a window instead of walking the headers once more.
+    std::vector<off_t> index;
+    off_t indexStep = 0;
 };
 
 // Walks every frame header without decoding and checks that the file is one
 // consistent Layer III stream. Returns rate 0 when it is not.
 StreamShape scanFrames(const char *path, off_t fileSize)
 {
+    File file;
     Handle mh = newHandle(MPG123_QUIET | MPG123_GAPLESS);
-    if (!mh || mpg123_open(mh.get(), path) != MPG123_OK)
+    if (!mh || !(file = openStream(mh.get(), path)))
         return {};
 
     mpg123_frameinfo2 first{};
@@ -117,7 +154,12 @@ StreamShape scanFrames(const char *path, off_t fileSize)
     // A header frame of a file that was cut short still promises the whole.
     if (length <= 0 || length > counted)
         length = counted;
-    return {first.rate, length};
+    StreamShape shape{first.rate, length, {}, 0};
+    off_t *offsets = nullptr;
+    size_t fill = 0;
+    if (mpg123_index(mh.get(), &offsets, &shape.indexStep, &fill) == MPG123_OK && offsets)
+        shape.index.assign(offsets, offsets + fill);
+    return shape;
 }
 
 class MpegSource final : public AudioSource {
@@ -136,13 +178,17 @@ public:
         mpg123_rates(&rates, &count);
         for (size_t i = 0; i < count; ++i)
             mpg123_format(mh_.get(), rates[i], MPG123_MONO, MPG123_ENC_FLOAT_32);
-        if (mpg123_open(mh_.get(), path) != MPG123_OK)
+        if (!(file_ = openStream(mh_.get(), path)))
             return false;
         long rate = 0;
         int channels = 0, encoding = 0;
         if (mpg123_getformat(mh_.get(), &rate, &channels, &encoding) != MPG123_OK ||
             rate != shape.rate / factor || channels != 1 || encoding != MPG123_ENC_FLOAT_32)
             return false;
+        // Without the index seeks are merely slower, so a refusal is no failure.
+        if (!shape.index.empty())
+            mpg123_set_index(mh_.get(), const_cast<off_t *>(shape.index.data()), shape.indexStep,
+                             shape.index.size());
         info_ = {rate, shape.length / factor};
         return info_.length > 0;
     }
@@ -171,6 +217,7 @@ public:
     }
 
 private:
+    File file_; // outlives mh_, which reads from it
     Handle mh_;
     StreamInfo info_;
 };
