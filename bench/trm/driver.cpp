@@ -207,12 +207,21 @@ int timing(const Library &lib, std::vector<Item> items)
                 chosen.push_back(it);
         std::vector<double> ours, fpcalc, full;
         const bool isMp3 = name.rfind("mp3", 0) == 0;
+        // Each file's time is the median of a few interleaved runs, which
+        // keeps a passing load on the machine from favouring either side.
+        constexpr int kRuns = 3;
         for (Item *it : chosen) {
-            sign(lib, *it);
-            ours.push_back(it->ms);
-            fpcalc.push_back(runTool({"fpcalc", it->path}));
-            full.push_back(isMp3 ? runTool({"mpg123", "-q", "-t", it->path})
-                                 : runTool({"oggdec", "-Q", "-o", "/dev/null", it->path}));
+            std::vector<double> o, f, d;
+            for (int run = 0; run < kRuns; ++run) {
+                sign(lib, *it);
+                o.push_back(it->ms);
+                f.push_back(runTool({"fpcalc", it->path}));
+                d.push_back(isMp3 ? runTool({"mpg123", "-q", "-t", it->path})
+                                  : runTool({"oggdec", "-Q", "-o", "/dev/null", it->path}));
+            }
+            ours.push_back(median(o));
+            fpcalc.push_back(median(f));
+            full.push_back(median(d));
         }
         const double o = median(ours), f = median(fpcalc), d = median(full);
         std::printf("| %s | %zu | %.1f ms | %.1f ms | %.3f | %.1f ms (%s) | %.3f |\n", name.c_str(), chosen.size(), o, f,
