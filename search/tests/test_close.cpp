@@ -57,6 +57,11 @@ struct DuringRunCase {
     std::vector<int> postedAtSecondCall; // button ids, 0 for the close command
 };
 
+void PrintTo(const DuringRunCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class CloseDuringRun : public Close, public testing::WithParamInterface<DuringRunCase> {};
 
 TEST_P(CloseDuringRun, StopsTheSearchAndCleansUpAfterItUnwound)

@@ -162,6 +162,11 @@ struct PathCase {
     const char* full;
 };
 
+void PrintTo(const PathCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ResultPaths : public testing::TestWithParam<PathCase> {};
 
 TEST_P(ResultPaths, JoinAndSplitAroundOneSeparator)

@@ -119,6 +119,11 @@ struct SummaryCase {
     int rows;
 };
 
+void PrintTo(const SummaryCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class SearchSummary : public SearchRun, public testing::WithParamInterface<SummaryCase> {};
 
 TEST_P(SearchSummary, ReportsWhatTheSignaturePassReturned)
@@ -168,6 +173,11 @@ struct AverageCase {
     std::vector<DWORD> averages;
 };
 
+void PrintTo(const AverageCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class SearchAverage : public SearchRun, public testing::WithParamInterface<AverageCase> {};
 
 TEST_P(SearchAverage, EachNewSampleWeighsOneHalf)
@@ -199,6 +209,11 @@ struct SpanCase {
     const char* timeLeft;
     const char* totalTime;
 };
+
+void PrintTo(const SpanCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class SearchSpans : public testing::TestWithParam<SpanCase> {};
 
@@ -309,6 +324,11 @@ struct RefusalCase {
     int filter;
     const char* missing; // what the box names besides the file and folder
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class SearchWithoutLibrary : public testing::TestWithParam<RefusalCase> {};
 

@@ -67,6 +67,11 @@ struct FilterCase {
     std::set<std::string> passing;
 };
 
+void PrintTo(const FilterCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class WalkFilter : public Walk, public testing::WithParamInterface<FilterCase> {};
 
 TEST_P(WalkFilter, LastThreeBytesCaseSensitive)
@@ -120,6 +125,11 @@ struct SizeCase {
     std::uint64_t second;
     bool secondBecomesOriginal;
 };
+
+void PrintTo(const SizeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class WalkSizes : public Walk, public testing::WithParamInterface<SizeCase> {};
 
@@ -296,6 +306,11 @@ struct VanishCase {
     int vanishing; // 0: the current original, 1: the new duplicate
 };
 
+void PrintTo(const VanishCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class WalkUnreadableSize : public Walk, public testing::WithParamInterface<VanishCase> {};
 
 TEST_P(WalkUnreadableSize, CountsAsZeroAndTheWalkGoesOn)
@@ -323,6 +338,11 @@ struct MissingCase {
     std::string (*folder)(const test_support::FixtureTree& empty);
     int filter;
 };
+
+void PrintTo(const MissingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class WalkWithoutLibrary : public testing::TestWithParam<MissingCase> {};
 
