@@ -1,19 +1,22 @@
 #include "DialogWindow.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+
+#include <vector>
 
 #include "Deliver.h"
 #include "Icons.h"
 #include "Text.h"
 
 namespace platform::qt {
+namespace {
+std::vector<DialogWindow*> g_running; // innermost last
+} // namespace
 
 DialogWindow::DialogWindow(CDialog& dialog, const QFont& font) : m_dialog(&dialog), m_units(font)
 {
@@ -60,20 +63,31 @@ INT_PTR DialogWindow::RunModal()
     if (m_dialog->HasEnded())
         return m_dialog->ModalResult();
     setWindowModality(Qt::ApplicationModal);
-    PlaceFirstTime();
-    show();
-    raise();
-    activateWindow();
-    FocusFirstTabStop();
+    ShowActive();
     QEventLoop loop;
     m_loop = &loop;
+    g_running.push_back(this);
     // EndDialog from a handler deep inside a message drain only marks the
     // loop; it returns once that handler has unwound back to it.
     if (!m_dialog->HasEnded())
         loop.exec(QEventLoop::DialogExec);
+    std::erase(g_running, this);
     m_loop = nullptr;
     hide();
     return m_dialog->ModalResult();
+}
+
+void DialogWindow::ShowActive()
+{
+    PlaceFirstTime();
+    show();
+    activateWindow();
+    FocusFirstTabStop();
+}
+
+DialogWindow* DialogWindow::Innermost()
+{
+    return g_running.empty() ? nullptr : g_running.back();
 }
 
 void DialogWindow::EndModal()

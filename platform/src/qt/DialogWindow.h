@@ -27,6 +27,11 @@ public:
     INT_PTR RunModal();
     void EndModal();
     bool IsRunning() const { return m_loop != nullptr; }
+    // Shows the window as a modal run does, without running: centred the
+    // first time, active, the focus on the first tab stop.
+    void ShowActive();
+    // The innermost window running modally, or nullptr.
+    static DialogWindow* Innermost();
 
     void ShowSystemMenu(const QPoint& globalPos);
     // Layer-internal: the system menu is up (tests read it through this).

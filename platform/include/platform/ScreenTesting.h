@@ -1,0 +1,100 @@
+#pragma once
+// Tests that drive dialogs on the screen (the offscreen platform will do):
+// real clicks and keys delivered to the widgets that draw the controls, and
+// what those widgets show. Linked into tests only (platform_screen_testing).
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Dialog.h"
+#include "platform/ListCtrl.h"
+
+namespace platform::testing {
+
+// Shows a dialog made with Create (not modal) and gives it the focus, as the
+// modal run would.
+void Show(CDialog& dialog);
+// Whether the dialog's window is on the screen.
+bool IsWindowShown(const CDialog& dialog);
+std::string WindowTitle(const CDialog& dialog);
+// The sizes in pixels the window icon offers.
+std::vector<int> WindowIconSizes(const CDialog& dialog);
+struct Size {
+    int width;
+    int height;
+};
+Size WindowSize(const CDialog& dialog);
+Size ControlSize(const CWnd& control);
+// The dialog font's base units in pixels (average character width, height).
+Size BaseUnits(const CDialog& dialog);
+
+// A left click in the middle of the control's widget.
+void Click(CWnd& control);
+// A click on a row of the list (on its last column, away from the check box).
+void ClickRow(CListCtrl& list, int row, bool withControlKey = false);
+// A click on a row's check box.
+void ClickCheckBox(CListCtrl& list, int row);
+// Focuses the edit, selects its text and types over it.
+void TypeInto(CWnd& edit, const std::string& text);
+// Chooses an item of a drop-down list as a user would.
+void ChooseItem(CWnd& comboBox, int index);
+
+enum class Key { Enter, Escape, AltSpace, AltF4 };
+// A key press on the widget that has the focus in the dialog's window.
+void PressKey(CDialog& dialog, Key key);
+// Gives a control the keyboard focus.
+void Focus(CWnd& control);
+// The window's close button (the window manager's close request).
+void CloseWindow(CDialog& dialog);
+
+// What the widgets show.
+std::string ShownText(const CWnd& control); // label, button, edit; a drop-down list's current item
+bool IsShownEnabled(const CWnd& control);
+bool IsShownVisible(const CWnd& control);
+bool IsShownBold(const CWnd& control);
+bool HasFocus(const CWnd& control);
+int ShownRowCount(const CListCtrl& list);
+std::string ShownCell(const CListCtrl& list, int row, int column);
+std::string ShownHeading(const CListCtrl& list, int column);
+int ShownColumnWidth(const CListCtrl& list, int column);
+bool IsShownChecked(const CListCtrl& list, int row);
+bool IsShownSelected(const CListCtrl& list, int row);
+// Whether a selected row is drawn highlighted right now.
+bool IsSelectionDrawn(const CListCtrl& list);
+bool ShowsGrid(const CListCtrl& list);
+bool IsShownChecked(const CWnd& checkBox);
+int ShownProgress(const CWnd& progressBar);
+
+// The system menu, opened with Alt+Space or a right-click on the point of
+// the window given in dialog units. Returns the shown items ("" for a
+// separator), or nothing when no menu opened; chooses the item with the
+// text given, or closes the menu without a choice.
+enum class MenuOpening { AltSpace, RightClick };
+std::vector<std::string> OpenSystemMenu(CDialog& dialog, MenuOpening how, const std::string& choose = {},
+    int xDialogUnits = 3, int yDialogUnits = 3);
+
+// The innermost dialog running modally, or nullptr.
+CDialog* RunningModalDialog();
+// Runs the action as soon as a dialog with this template runs modally (its
+// window shown), from the event loop; gives up after the timeout.
+void WhenDialogRuns(UINT templateId, std::function<void(CDialog&)> action, int timeoutMs = 5000);
+
+// Ends every dialog still running modally once the time is up, so a test
+// whose dialog never ends fails instead of hanging.
+class ModalWatchdog {
+public:
+    explicit ModalWatchdog(int timeoutMs = 10000);
+    ~ModalWatchdog();
+    ModalWatchdog(const ModalWatchdog&) = delete;
+    ModalWatchdog& operator=(const ModalWatchdog&) = delete;
+    // Whether it had to end a dialog.
+    bool Fired() const { return m_fired; }
+
+private:
+    struct Timer;
+    Timer* m_timer;
+    bool m_fired = false;
+};
+
+} // namespace platform::testing

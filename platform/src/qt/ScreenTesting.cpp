@@ -1,0 +1,382 @@
+// Test drivers for dialogs on the screen: events go to the widgets exactly
+// as the window system would hand them over, and reads come from what the
+// widgets show, never from the controls' state.
+#include "platform/ScreenTesting.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyleOptionViewItem>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+#include "DialogWindow.h"
+#include "Views.h"
+
+namespace platform::testing {
+namespace {
+
+qt::DialogWindow& WindowOf(const CDialog& dialog)
+{
+    auto* window = dynamic_cast<qt::DialogWindow*>(dialog.View());
+    if (!window)
+        throw std::logic_error("the dialog has no window: is there a QApplication?");
+    return *window;
+}
+
+QWidget& WidgetOf(const CWnd& control)
+{
+    QWidget* widget = qt::WidgetOf(control);
+    if (!widget)
+        throw std::logic_error("the control has no widget");
+    return *widget;
+}
+
+template <class Widget> Widget& As(const CWnd& control)
+{
+    auto* widget = dynamic_cast<Widget*>(&WidgetOf(control));
+    if (!widget)
+        throw std::logic_error("the control's widget is of another kind");
+    return *widget;
+}
+
+std::string Bytes(const QString& text)
+{
+    return text.toLocal8Bit().toStdString();
+}
+
+QWidget& FocusTarget(const CDialog& dialog)
+{
+    qt::DialogWindow& window = WindowOf(dialog);
+    QWidget* focused = window.focusWidget();
+    return focused ? *focused : window;
+}
+
+QModelIndex Cell(const QTableView& view, int row, int column)
+{
+    return view.model()->index(row, column);
+}
+
+// Polls the event loop's idle moments until ready() holds, then acts once.
+void WhenReady(std::function<bool()> ready, std::function<void()> action, int timeoutMs)
+{
+    auto* timer = new QTimer(QCoreApplication::instance());
+    auto deadline = std::make_shared<QDeadlineTimer>(timeoutMs);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, deadline, ready = std::move(ready), action = std::move(action)] {
+        if (ready()) {
+            timer->stop();
+            timer->deleteLater();
+            action();
+        } else if (deadline->hasExpired()) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(5);
+}
+
+} // namespace
+
+void Show(CDialog& dialog)
+{
+    qt::DialogWindow& window = WindowOf(dialog);
+    window.ShowActive();
+    if (!QTest::qWaitForWindowActive(&window))
+        static_cast<void>(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QApplication::processEvents();
+}
+
+bool IsWindowShown(const CDialog& dialog)
+{
+    return WindowOf(dialog).isVisible();
+}
+
+std::string WindowTitle(const CDialog& dialog)
+{
+    return Bytes(WindowOf(dialog).windowTitle());
+}
+
+std::vector<int> WindowIconSizes(const CDialog& dialog)
+{
+    std::vector<int> sizes;
+    for (const QSize& size : WindowOf(dialog).windowIcon().availableSizes())
+        sizes.push_back(size.width());
+    return sizes;
+}
+
+Size WindowSize(const CDialog& dialog)
+{
+    const QSize size = WindowOf(dialog).size();
+    return {size.width(), size.height()};
+}
+
+Size ControlSize(const CWnd& control)
+{
+    const QSize size = WidgetOf(control).size();
+    return {size.width(), size.height()};
+}
+
+Size BaseUnits(const CDialog& dialog)
+{
+    const qt::DialogUnits& units = WindowOf(dialog).Units();
+    return {units.BaseWidth(), units.BaseHeight()};
+}
+
+void Click(CWnd& control)
+{
+    QWidget& widget = WidgetOf(control);
+    QTest::mouseClick(&widget, Qt::LeftButton, {}, widget.rect().center());
+}
+
+void ClickRow(CListCtrl& list, int row, bool withControlKey)
+{
+    auto& view = As<QTableView>(list);
+    const QModelIndex at = Cell(view, row, std::max(0, view.model()->columnCount() - 1));
+    view.scrollTo(at);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, withControlKey ? Qt::ControlModifier : Qt::NoModifier,
+        view.visualRect(at).center());
+}
+
+void ClickCheckBox(CListCtrl& list, int row)
+{
+    auto& view = As<QTableView>(list);
+    const QModelIndex at = Cell(view, row, 0);
+    view.scrollTo(at);
+    QStyleOptionViewItem option;
+    option.initFrom(&view);
+    option.rect = view.visualRect(at);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box = view.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &view);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, box.center());
+}
+
+void TypeInto(CWnd& edit, const std::string& text)
+{
+    auto& line = As<QLineEdit>(edit);
+    line.setFocus(Qt::OtherFocusReason);
+    line.selectAll();
+    QTest::keyClicks(&line, QString::fromLocal8Bit(text));
+}
+
+void ChooseItem(CWnd& comboBox, int index)
+{
+    auto& combo = As<QComboBox>(comboBox);
+    QTest::keyClick(&combo, Qt::Key_Home);
+    for (int i = 0; i < index; ++i)
+        QTest::keyClick(&combo, Qt::Key_Down);
+}
+
+void PressKey(CDialog& dialog, Key key)
+{
+    QWidget& target = FocusTarget(dialog);
+    switch (key) {
+    case Key::Enter:
+        QTest::keyClick(&target, Qt::Key_Return);
+        break;
+    case Key::Escape:
+        QTest::keyClick(&target, Qt::Key_Escape);
+        break;
+    case Key::AltSpace:
+        QTest::keyClick(&target, Qt::Key_Space, Qt::AltModifier);
+        break;
+    case Key::AltF4:
+        QTest::keyClick(&target, Qt::Key_F4, Qt::AltModifier);
+        break;
+    }
+}
+
+void Focus(CWnd& control)
+{
+    WidgetOf(control).setFocus(Qt::OtherFocusReason);
+}
+
+void CloseWindow(CDialog& dialog)
+{
+    WindowOf(dialog).close();
+}
+
+std::string ShownText(const CWnd& control)
+{
+    QWidget& widget = WidgetOf(control);
+    if (auto* label = qobject_cast<QLabel*>(&widget))
+        return Bytes(label->text());
+    if (auto* line = qobject_cast<QLineEdit*>(&widget))
+        return Bytes(line->text());
+    if (auto* combo = qobject_cast<QComboBox*>(&widget))
+        return Bytes(combo->currentText());
+    if (auto* button = qobject_cast<QAbstractButton*>(&widget)) {
+        if (const auto* wrapped = button->findChild<QLabel*>())
+            return Bytes(wrapped->text());
+        return Bytes(button->text());
+    }
+    return {};
+}
+
+bool IsShownEnabled(const CWnd& control)
+{
+    return WidgetOf(control).isEnabled();
+}
+
+bool IsShownVisible(const CWnd& control)
+{
+    QWidget& widget = WidgetOf(control);
+    return widget.isVisibleTo(widget.window());
+}
+
+bool IsShownBold(const CWnd& control)
+{
+    return WidgetOf(control).font().weight() >= QFont::Bold;
+}
+
+bool HasFocus(const CWnd& control)
+{
+    return WidgetOf(control).hasFocus();
+}
+
+int ShownRowCount(const CListCtrl& list)
+{
+    return As<QTableView>(list).model()->rowCount();
+}
+
+std::string ShownCell(const CListCtrl& list, int row, int column)
+{
+    const auto& view = As<QTableView>(list);
+    return Bytes(Cell(view, row, column).data(Qt::DisplayRole).toString());
+}
+
+std::string ShownHeading(const CListCtrl& list, int column)
+{
+    return Bytes(As<QTableView>(list).model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+}
+
+int ShownColumnWidth(const CListCtrl& list, int column)
+{
+    return As<QTableView>(list).horizontalHeader()->sectionSize(column);
+}
+
+bool IsShownChecked(const CListCtrl& list, int row)
+{
+    const auto& view = As<QTableView>(list);
+    return Cell(view, row, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+}
+
+bool IsShownSelected(const CListCtrl& list, int row)
+{
+    const auto& view = As<QTableView>(list);
+    return view.selectionModel()->isSelected(Cell(view, row, 0));
+}
+
+bool IsSelectionDrawn(const CListCtrl& list)
+{
+    auto& view = As<QTableView>(list);
+    const QImage drawn = view.viewport()->grab().toImage();
+    const QRgb active = view.palette().color(QPalette::Active, QPalette::Highlight).rgb();
+    const QRgb inactive = view.palette().color(QPalette::Inactive, QPalette::Highlight).rgb();
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (const QRgb pixel = drawn.pixel(x, y) | 0xFF000000u; pixel == (active | 0xFF000000u) || pixel == (inactive | 0xFF000000u))
+                return true;
+    return false;
+}
+
+bool ShowsGrid(const CListCtrl& list)
+{
+    return As<QTableView>(list).showGrid();
+}
+
+bool IsShownChecked(const CWnd& checkBox)
+{
+    return As<QCheckBox>(checkBox).isChecked();
+}
+
+int ShownProgress(const CWnd& progressBar)
+{
+    return As<QProgressBar>(progressBar).value();
+}
+
+std::vector<std::string> OpenSystemMenu(CDialog& dialog, MenuOpening how, const std::string& choose,
+    int xDialogUnits, int yDialogUnits)
+{
+    std::vector<std::string> shown;
+    WhenReady([] { return qt::DialogWindow::OpenSystemMenu() != nullptr; },
+        [&shown, choose] {
+            auto* menu = static_cast<QMenu*>(qt::DialogWindow::OpenSystemMenu());
+            QAction* chosen = nullptr;
+            for (QAction* action : menu->actions()) {
+                shown.push_back(action->isSeparator() ? std::string() : Bytes(action->text()));
+                if (!action->isSeparator() && Bytes(action->text()) == choose)
+                    chosen = action;
+            }
+            if (chosen)
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+            else
+                menu->close();
+        },
+        2000);
+    qt::DialogWindow& window = WindowOf(dialog);
+    if (how == MenuOpening::AltSpace) {
+        PressKey(dialog, Key::AltSpace);
+    } else {
+        const QPoint at(window.Units().X(xDialogUnits), window.Units().Y(yDialogUnits));
+        QWidget* target = window.childAt(at);
+        if (!target)
+            target = &window;
+        QContextMenuEvent event(QContextMenuEvent::Mouse, target->mapFrom(&window, at), window.mapToGlobal(at));
+        QApplication::sendEvent(target, &event);
+    }
+    // A menu that never opened leaves its watcher to time out; wait for it so
+    // it cannot act on a later test's menu.
+    if (shown.empty())
+        QTest::qWait(2100);
+    return shown;
+}
+
+CDialog* RunningModalDialog()
+{
+    qt::DialogWindow* window = qt::DialogWindow::Innermost();
+    return window ? &window->Dialog() : nullptr;
+}
+
+void WhenDialogRuns(UINT templateId, std::function<void(CDialog&)> action, int timeoutMs)
+{
+    WhenReady(
+        [templateId] {
+            const qt::DialogWindow* window = qt::DialogWindow::Innermost();
+            return window && window->isVisible() && window->Dialog().TemplateId() == templateId;
+        },
+        [action = std::move(action)] { action(qt::DialogWindow::Innermost()->Dialog()); }, timeoutMs);
+}
+
+struct ModalWatchdog::Timer {
+    QTimer timer;
+};
+
+ModalWatchdog::ModalWatchdog(int timeoutMs) : m_timer(new Timer)
+{
+    QObject::connect(&m_timer->timer, &QTimer::timeout, &m_timer->timer, [this] {
+        m_timer->timer.setInterval(50);
+        if (CDialog* running = RunningModalDialog()) {
+            m_fired = true;
+            running->EndDialog(-1);
+        }
+    });
+    m_timer->timer.start(timeoutMs);
+}
+
+ModalWatchdog::~ModalWatchdog()
+{
+    delete m_timer;
+}
+
+} // namespace platform::testing

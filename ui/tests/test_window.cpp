@@ -1,0 +1,219 @@
+// The main dialog's window: what it shows first, its layout and fonts, its
+// icon, its system menu and About box, and the keys and buttons that end it.
+#include <algorithm>
+
+#include "WindowFixture.h"
+#include "test_support/EventQueue.h"
+#include "test_support/FixtureTree.h"
+#include "test_support/MessageBoxes.h"
+#include "test_support/SignatureLibrary.h"
+
+namespace {
+
+using Items = std::vector<std::string>;
+
+TEST_F(WindowTest, FirstDisplayShowsAnEmptyFolderMp3sRecursionAndLockedCommands)
+{
+    ShowDialog();
+    EXPECT_EQ(screen::WindowTitle(dialog), "Find duplicate mp3's");
+    EXPECT_EQ(Shown(IDC_DIRECTORY), "");
+    EXPECT_TRUE(screen::HasFocus(Item(IDC_DIRECTORY))) << "the first tab stop takes the focus";
+    EXPECT_EQ(Shown(IDC_FILTER), "*.mp3");
+    EXPECT_TRUE(screen::IsShownChecked(Item(IDC_RECURSE)));
+    EXPECT_FALSE(screen::IsShownEnabled(Item(IDC_DELETE)));
+    EXPECT_FALSE(screen::IsShownEnabled(Item(IDC_ASSUME_ORIGINAL)));
+    EXPECT_TRUE(screen::IsShownEnabled(Item(IDC_START)));
+    EXPECT_FALSE(screen::IsShownVisible(Item(IDC_PROGRESS)));
+    EXPECT_EQ(screen::ShownRowCount(List(IDC_ORIGINALS)), 0);
+    EXPECT_EQ(screen::ShownRowCount(List(IDC_DUPLICATES)), 0);
+
+    const std::pair<int, const char*> texts[] = {
+        {IDC_LBL_SETTINGS, "Settings"},
+        {IDC_BROWSE, "Browse..."},
+        {IDC_RECURSE, "Recurse subdirectories"},
+        {IDC_START, "Start search"},
+        {IDC_ASSUME_ORIGINAL, "Assume duplicate as original"},
+        {IDCANCEL, "Exit"},
+        {IDC_TIME_LEFT, "Time left: 0:0:0"},
+        {IDC_TOTAL_TIME, "Total time: 0:0:0"},
+        {IDC_FILES_PROCESSED, "Files processed: 0 of 0"},
+        {IDC_DUPLICATES_FOUND, "Duplicates found: 0"},
+    };
+    for (const auto& [id, text] : texts)
+        EXPECT_EQ(Shown(id), text) << "control " << id;
+}
+
+TEST_F(WindowTest, LayoutIsTheTemplateInUnitsOfTheDialogFont)
+{
+    const screen::Size base = screen::BaseUnits(dialog);
+    ASSERT_GT(base.width, 2);
+    ASSERT_GT(base.height, 6);
+    const auto x = [&](int units) { return (units * base.width + 2) / 4; };
+    const auto y = [&](int units) { return (units * base.height + 4) / 8; };
+    const screen::Size window = screen::WindowSize(dialog);
+    EXPECT_EQ(window.width, x(457));
+    EXPECT_EQ(window.height, y(402));
+
+    struct Case {
+        int id, cx, cy;
+    };
+    for (const Case& c : {Case {IDC_ORIGINALS, 375, 198}, Case {IDC_DUPLICATES, 375, 68},
+             Case {IDC_START, 63, 36}, Case {IDC_ASSUME_ORIGINAL, 63, 27}, Case {IDC_PROGRESS, 195, 12},
+             Case {IDC_DIRECTORY, 343, 12}}) {
+        const screen::Size size = screen::ControlSize(Item(c.id));
+        EXPECT_EQ(size.width, x(c.cx)) << "control " << c.id;
+        EXPECT_EQ(size.height, y(c.cy)) << "control " << c.id;
+    }
+}
+
+TEST_F(WindowTest, CaptionsAndCountersAreBoldTheRestIsNot)
+{
+    for (int id : {IDC_LBL_SETTINGS, IDC_LBL_ORIGINALS, IDC_LBL_DUPLICATES, IDC_LBL_PROGRESS, IDC_TOTAL_TIME,
+             IDC_TIME_LEFT, IDC_FILES_PROCESSED, IDC_DUPLICATES_FOUND})
+        EXPECT_TRUE(screen::IsShownBold(Item(id))) << "control " << id;
+    for (int id : {IDC_DIRECTORY, IDC_BROWSE, IDC_RECURSE, IDC_START, IDCANCEL})
+        EXPECT_FALSE(screen::IsShownBold(Item(id))) << "control " << id;
+}
+
+TEST_F(WindowTest, ResultListsShowTheirColumnsInPixels)
+{
+    const CListCtrl& originals = List(IDC_ORIGINALS);
+    const std::tuple<int, const char*, int> columns[] = {
+        {0, "Relative path", 200}, {1, "TRM signature", 200}, {2, "Duplicates count", 100}};
+    for (const auto& [column, heading, width] : columns) {
+        EXPECT_EQ(screen::ShownHeading(originals, column), heading);
+        EXPECT_EQ(screen::ShownColumnWidth(originals, column), width);
+    }
+    EXPECT_EQ(screen::ShownHeading(List(IDC_DUPLICATES), 0), "Relative path");
+    EXPECT_EQ(screen::ShownColumnWidth(List(IDC_DUPLICATES), 0), 500);
+    EXPECT_TRUE(screen::ShowsGrid(originals));
+    EXPECT_TRUE(screen::ShowsGrid(List(IDC_DUPLICATES)));
+}
+
+TEST_F(WindowTest, WindowIconIsTheProgramsIconInItsDrawnSizes)
+{
+    std::vector<int> sizes = screen::WindowIconSizes(dialog);
+    std::sort(sizes.begin(), sizes.end());
+    for (int size : {16, 32, 48})
+        EXPECT_TRUE(std::binary_search(sizes.begin(), sizes.end(), size)) << size << " px";
+}
+
+TEST_F(WindowTest, SystemMenuEndsWithASeparatorAndTheAboutItem)
+{
+    ShowDialog();
+    for (auto how : {screen::MenuOpening::AltSpace, screen::MenuOpening::RightClick}) {
+        const Items items = screen::OpenSystemMenu(dialog, how);
+        ASSERT_GE(items.size(), 2u);
+        EXPECT_EQ(items[items.size() - 2], "");
+        EXPECT_EQ(items.back(), "&About Corvanta...");
+    }
+}
+
+TEST_F(WindowTest, RightClickOnAControlIsNotTheSystemMenu)
+{
+    ShowDialog();
+    // The middle of "Browse...", in dialog units.
+    EXPECT_TRUE(screen::OpenSystemMenu(dialog, screen::MenuOpening::RightClick, {}, 387 + 31, 22 + 6).empty());
+}
+
+TEST_F(WindowTest, AboutItemRunsTheAboutBoxUntilItEnds)
+{
+    ShowDialog();
+    // Ways a user ends the About box.
+    const std::pair<const char*, std::function<void(CDialog&)>> endings[] = {
+        {"OK", [](CDialog& about) { screen::Click(*about.GetDlgItem(IDOK)); }},
+        {"Enter", [](CDialog& about) { screen::PressKey(about, screen::Key::Enter); }},
+        {"Esc", [](CDialog& about) { screen::PressKey(about, screen::Key::Escape); }},
+    };
+    for (const auto& [how, end] : endings) {
+        std::string title;
+        std::string version;
+        screen::WhenDialogRuns(IDD_ABOUT, [&, end = end](CDialog& about) {
+            title = screen::WindowTitle(about);
+            version = screen::ShownText(*about.Controls()[1]);
+            end(about);
+        });
+        screen::OpenSystemMenu(dialog, screen::MenuOpening::AltSpace, "&About Corvanta...");
+        EXPECT_EQ(title, "About Corvanta") << how;
+        EXPECT_EQ(version, "Corvanta Version 1.0") << how;
+        EXPECT_EQ(screen::RunningModalDialog(), nullptr) << how << ": the About box has ended";
+        EXPECT_TRUE(screen::IsWindowShown(dialog));
+        EXPECT_FALSE(dialog.HasEnded());
+    }
+}
+
+// The dialog run modally, with what the user does posted into its loop.
+class ModalRun : public WindowTest {
+protected:
+    void SetUp() override {}
+
+    // A finished search over two copies of one song, then the ending.
+    INT_PTR RunSearchThen(std::function<void()> ending)
+    {
+        tree.File("a.mp3", test_support::SignatureContent("same"), 2000);
+        tree.File("b.mp3", test_support::SignatureContent("same"), 1000);
+        test_support::PostToEventQueue([this, ending = std::move(ending)] {
+            screen::TypeInto(Item(IDC_DIRECTORY), tree.Root());
+            ClickButton(IDC_START);
+            ending();
+        });
+        return dialog.DoModal();
+    }
+
+    test_support::FixtureTree tree;
+    test_support::MessageBoxRecorder boxes;
+};
+
+TEST_F(ModalRun, ExitEndsTheDialogWithoutTheCloseHandler)
+{
+    const INT_PTR result = RunSearchThen([this] { ClickButton(IDCANCEL); });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_FALSE(screen::IsWindowShown(dialog));
+    // The close handler would have emptied the table and dropped the bold font.
+    EXPECT_EQ(List(IDC_ORIGINALS).GetItemCount(), 1);
+    EXPECT_TRUE(screen::IsShownBold(Item(IDC_LBL_SETTINGS)));
+}
+
+TEST_F(ModalRun, EscIsExit)
+{
+    EXPECT_EQ(RunSearchThen([this] { screen::PressKey(dialog, screen::Key::Escape); }), IDCANCEL);
+    EXPECT_EQ(List(IDC_ORIGINALS).GetItemCount(), 1) << "no close handler";
+}
+
+TEST_F(ModalRun, CloseButtonAndAltF4RunTheCloseHandler)
+{
+    const std::pair<const char*, std::function<void(CDupSearchDlg&)>> closings[] = {
+        {"close button", [](CDupSearchDlg& d) { screen::CloseWindow(d); }},
+        {"Alt+F4", [](CDupSearchDlg& d) { screen::PressKey(d, screen::Key::AltF4); }},
+        {"system menu", [](CDupSearchDlg& d) {
+             screen::OpenSystemMenu(d, screen::MenuOpening::AltSpace, "&Close\tAlt+F4");
+         }},
+    };
+    for (const auto& [how, close] : closings) {
+        CDupSearchDlg closing;
+        test_support::FixtureTree files;
+        files.File("a.mp3", test_support::SignatureContent("same"));
+        test_support::PostToEventQueue([&, close = close] {
+            screen::TypeInto(*closing.GetDlgItem(IDC_DIRECTORY), files.Root());
+            screen::Click(*closing.GetDlgItem(IDC_START));
+            close(closing);
+        });
+        EXPECT_EQ(closing.DoModal(), IDCANCEL) << how;
+        EXPECT_EQ(static_cast<CListCtrl*>(closing.GetDlgItem(IDC_ORIGINALS))->GetItemCount(), 0) << how;
+        EXPECT_FALSE(screen::IsShownBold(*closing.GetDlgItem(IDC_LBL_SETTINGS))) << how;
+    }
+}
+
+TEST_F(ModalRun, EnterInTheFolderEditStartsASearch)
+{
+    tree.File("a.mp3", test_support::SignatureContent("one"));
+    test_support::PostToEventQueue([this] {
+        screen::TypeInto(Item(IDC_DIRECTORY), tree.Root());
+        screen::PressKey(dialog, screen::Key::Enter);
+        ClickButton(IDCANCEL);
+    });
+    dialog.DoModal();
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string> {"Search completed.\n\nOriginal files found: 1.\n\nTotal files processed: 1"});
+}
+
+} // namespace
