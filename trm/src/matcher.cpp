@@ -60,9 +60,11 @@ Matcher::Key Matcher::freshKey(const KeptPrint &print)
         Key key{0x6a09e667f3bcc908ULL ^ salt, 0xbb67ae8584caa73bULL + salt};
         key.hi = mix(key.hi, static_cast<std::uint64_t>(print.durationMs));
         key.lo = mix(key.lo, static_cast<std::uint64_t>(print.durationMs));
-        for (const std::uint32_t w : print.words) {
+        for (std::size_t i = 0; i < print.words.size(); ++i) {
+            // Words of silence are noise; only their silence counts.
+            const std::uint64_t w = print.silent[i] ? 0x100000000ULL : print.words[i];
             key.hi = mix(key.hi, w);
-            key.lo = mix(key.lo, ~static_cast<std::uint64_t>(w));
+            key.lo = mix(key.lo, ~w);
         }
         // Two groups must never share a text, however unlikely the clash.
         if (issued_.insert(key).second)

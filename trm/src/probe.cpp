@@ -81,7 +81,7 @@ std::optional<Probe> takeProbe(AudioSource &source)
         else
             resampler.run(raw.data(), raw.size(), sourceStart - static_cast<double>(first),
                           samples.data(), samples.size());
-        analyzer.analyze(samples.data(), &probe.words[w * fp::kProbeWords]);
+        analyzer.analyze(samples.data(), &probe.words[w * fp::kProbeWords], probe.silent[w]);
     }
     if (decoded < kMinDecodedShare * static_cast<double>(wanted))
         return std::nullopt;

@@ -30,6 +30,9 @@ sox -n -r 48000 -c 1 -b 16 "$work/tiny.wav" synth 0.6 sine 440 &
 await
 sox "$work/a.wav" "$work/a_gain.wav" vol 1dB &
 sox "$work/c.wav" "$work/c_cut.wav" trim 0 10 &
+# Different speech after the same 12 s of silence, as hidden tracks have.
+sox "$work/a.wav" "$work/hidden_a.wav" trim 0 3 pad 12 0 &
+sox "$work/b.wav" "$work/hidden_b.wav" trim 0 3 pad 12 0 &
 await
 
 lame_() { lame --quiet "$@"; }
@@ -44,6 +47,8 @@ lame_ -b 64 "$work/silence10.wav" silence10.mp3 &
 lame_ -b 64 "$work/silence12.wav" silence12.mp3 &
 lame_ -b 64 "$work/short.wav" short.mp3 &
 lame_ -b 64 "$work/tiny.wav" tiny.mp3 &
+lame_ -b 128 "$work/hidden_a.wav" hidden_a.mp3 &
+lame_ -b 128 "$work/hidden_b.wav" hidden_b.mp3 &
 oggenc_() { oggenc --quiet "$@"; }
 oggenc_ -q 5 -o a.ogg "$work/a.wav" &
 oggenc_ -q 2 -o a_q2.ogg "$work/a.wav" &
@@ -54,6 +59,8 @@ oggenc_ -q 5 -o c_cut.ogg "$work/c_cut.wav" &
 oggenc_ -q 2 -o silence10.ogg "$work/silence10.wav" &
 oggenc_ -q 2 -o silence12.ogg "$work/silence12.wav" &
 oggenc_ -q 2 -o short.ogg "$work/short.wav" &
+oggenc_ -q 5 -o hidden_a.ogg "$work/hidden_a.wav" &
+oggenc_ -q 5 -o hidden_b.ogg "$work/hidden_b.wav" &
 await
 
 # The same streams with other tags.

@@ -142,6 +142,7 @@ TEST_F(Api, OtherRecordingsOtherTexts)
         {"different speech of equal length", "a", "b"},
         {"the same recording cut 30 s shorter", "c", "c_cut"},
         {"silence of different lengths", "silence10", "silence12"},
+        {"different speech after equally long silence", "hidden_a", "hidden_b"},
     };
     for (const auto &[entry, extension] : {std::pair{lib.mp3, ".mp3"}, std::pair{lib.ogg, ".ogg"}}) {
         for (const Pair &p : pairs) {

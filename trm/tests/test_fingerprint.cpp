@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <random>
 #include <vector>
@@ -31,7 +32,7 @@ trm::Probe probeOf(const std::vector<float> &signal, std::size_t offset, std::si
     trm::Probe p;
     p.durationMs = 60000;
     for (int w = 0; w < kWindows; ++w)
-        analyzer.analyze(&signal[w * spacing + offset], &p.words[w * kProbeWords]);
+        analyzer.analyze(&signal[w * spacing + offset], &p.words[w * kProbeWords], p.silent[w]);
     return p;
 }
 
@@ -82,6 +83,40 @@ TEST(Fingerprint, FindsTheSameAudioWithinTheShiftMarginOnly)
     }
 }
 
+TEST(Fingerprint, SilenceIsNoEvidenceOfTheSameRecording)
+{
+    // Different sound after the same long silence, as with hidden tracks.
+    const std::size_t n = kWindows * kSpacing + 2 * kMargin;
+    const auto afterSilence = [&](unsigned seed) {
+        std::vector<float> s = noise(seed, n);
+        std::fill(s.begin(), s.begin() + 12 * kSpacing, 0.0f);
+        return s;
+    };
+    const std::vector<float> silence(n, 0.0f), quietNoise = [&] {
+        std::vector<float> s = noise(9, n);
+        for (float &v : s)
+            v *= 1e-4f; // about -90 dB: dither, not music
+        return s;
+    }();
+    struct Case {
+        const char *what;
+        std::vector<float> kept, later;
+        double low, high;
+    };
+    const Case cases[] = {
+        {"other sound after silence", afterSilence(1), afterSilence(2), 0.4, 1.0},
+        {"the same sound after silence", afterSilence(1), afterSilence(1), 0.0, 0.0},
+        {"silence against silence", silence, quietNoise, 0.0, 0.0},
+        {"silence against sound", silence, noise(1, n), 0.99, 1.0},
+    };
+    for (const Case &c : cases) {
+        const double rate = trm::bitErrorRate(trm::keep(probeOf(c.kept, kMargin, kSpacing)),
+                                              probeOf(c.later, kMargin, kSpacing));
+        EXPECT_GE(rate, c.low) << c.what;
+        EXPECT_LE(rate, c.high) << c.what;
+    }
+}
+
 TEST(Fingerprint, KeepsOnlyTheDurationAndTheUnshiftedWords)
 {
     trm::Probe p;
@@ -94,7 +129,7 @@ TEST(Fingerprint, KeepsOnlyTheDurationAndTheUnshiftedWords)
     EXPECT_EQ(kept.words[trm::fp::kKeptPerWindow],
               static_cast<std::uint32_t>(kProbeWords + trm::fp::kMaxShift));
     EXPECT_EQ(trm::bitErrorRate(kept, p), 0.0);
-    EXPECT_LE(sizeof(trm::KeptPrint), 520u);
+    EXPECT_LE(sizeof(trm::KeptPrint), 536u);
 }
 
 } // namespace

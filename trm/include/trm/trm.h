@@ -19,7 +19,7 @@
  *     after the library is unloaded and loaded again, texts start afresh;
  *   - the same files signed in the same order yield the same texts in every
  *     run; another order may pick other first members, and so other texts;
- *   - retained memory grows by well under 1 KiB per new group and not at all
+ *   - retained memory grows by about 0.7 KiB per new group and not at all
  *     for a file that joins an existing group.
  *
  * Threading: calls are meant to come one at a time from a single thread.
