@@ -41,6 +41,19 @@ TEST_P(Decoder, KnowsTheExactLengthWithoutDecoding)
     }
 }
 
+TEST_P(Decoder, TrustsWhatIsThereOverWhatAHeaderPromises)
+{
+    // Cut in the middle of a frame or page, as an interrupted copy is; an
+    // MP3's header frame still claims the full 20 s.
+    const std::string whole = trmtest::readAll(file("a"));
+    const trmtest::TempFile half(whole.substr(0, whole.size() / 2 + 77), GetParam().extension);
+    const auto source = GetParam().open(half.path());
+    ASSERT_TRUE(source);
+    const double seconds = static_cast<double>(source->info().length) / source->info().rate;
+    EXPECT_GT(seconds, 8.5);
+    EXPECT_LT(seconds, 11.5);
+}
+
 TEST_P(Decoder, SeeksToTheSampleItWouldReachByReading)
 {
     const auto linear = GetParam().open(file("a").c_str());
