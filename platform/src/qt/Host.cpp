@@ -36,7 +36,7 @@ qt::ViewPtr MakeView(CWnd& control, const ControlTemplate& item, QWidget* window
     case ControlKind::DropDownList:
         return qt::MakeComboView(control, window, rect);
     case ControlKind::ListView:
-        return qt::MakeListView(control, window, rect);
+        return qt::MakeListView(control, item, window, rect);
     case ControlKind::ProgressBar:
         return qt::MakeProgressView(control, window, rect);
     }

@@ -2,10 +2,10 @@
 // boxes, grid lines, full-row and single or multiple selection. The user's
 // selection, focus and checks go into the control, which tells the dialog;
 // the program's changes come back through the control's notifications.
+#include <QApplication>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
-#include <QStyledItemDelegate>
 #include <QTableView>
 
 #include "ControlWidget.h"
@@ -16,31 +16,13 @@
 namespace platform::qt {
 namespace {
 
-// A list without the show-selection-always style draws no selection while
-// another control has the focus.
-class FocusedSelectionDelegate final : public QStyledItemDelegate {
-public:
-    explicit FocusedSelectionDelegate(QAbstractItemView* view) : QStyledItemDelegate(view), m_view(view) {}
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QStyleOptionViewItem shown = option;
-        if (!m_view->hasFocus())
-            shown.state &= ~QStyle::State_Selected;
-        shown.state &= ~QStyle::State_HasFocus;
-        QStyledItemDelegate::paint(painter, shown, index);
-    }
-
-private:
-    QAbstractItemView* m_view;
-};
-
 class ListView final : public ControlWidget<QTableView, ListControlView> {
 public:
-    ListView(CListCtrl& list, QWidget* parent) : ControlWidget(list, parent), m_model(list)
+    ListView(CListCtrl& list, bool showSelectionAlways, QWidget* parent)
+        : ControlWidget(list, parent), m_model(list), m_showSelectionAlways(showSelectionAlways)
     {
         setModel(&m_model);
-        setItemDelegate(new FocusedSelectionDelegate(this));
+        ShowSelection(false);
         setSelectionBehavior(QAbstractItemView::SelectRows);
         setWordWrap(false);
         setCornerButtonEnabled(false);
@@ -108,14 +90,14 @@ protected:
 
     void focusInEvent(QFocusEvent* event) override
     {
+        ShowSelection(true);
         QTableView::focusInEvent(event);
-        viewport()->update();
     }
 
     void focusOutEvent(QFocusEvent* event) override
     {
+        ShowSelection(false);
         QTableView::focusOutEvent(event);
-        viewport()->update();
     }
 
 private:
@@ -151,6 +133,20 @@ private:
         Guarded([&] { list.UserSetState(current.row(), LVIS_FOCUSED, LVIS_FOCUSED); });
     }
 
+    // A list without the show-selection-always style draws no selection
+    // while another control has the focus: its highlight is then the
+    // background.
+    void ShowSelection(bool shown)
+    {
+        QPalette colours = QApplication::palette(this);
+        if (!shown && !m_showSelectionAlways)
+            for (auto group : {QPalette::Active, QPalette::Inactive}) {
+                colours.setColor(group, QPalette::Highlight, colours.color(group, QPalette::Base));
+                colours.setColor(group, QPalette::HighlightedText, colours.color(group, QPalette::Text));
+            }
+        setPalette(colours);
+    }
+
     // Brings the view's selection and current row in line with the control.
     void ShowRowState(int item)
     {
@@ -168,14 +164,16 @@ private:
     }
 
     ListModel m_model;
+    const bool m_showSelectionAlways;
     bool m_syncing = false;
 };
 
 } // namespace
 
-ViewPtr MakeListView(CWnd& control, QWidget* parent, const QRect& rect)
+ViewPtr MakeListView(CWnd& control, const ControlTemplate& item, QWidget* parent, const QRect& rect)
 {
-    auto view = std::make_unique<ListView>(static_cast<CListCtrl&>(control), parent);
+    auto view = std::make_unique<ListView>(
+        static_cast<CListCtrl&>(control), (item.style & LVS_SHOWSELALWAYS) != 0, parent);
     view->setGeometry(rect);
     view->ShowAll();
     return view;

@@ -281,8 +281,9 @@ bool IsSelectionDrawn(const CListCtrl& list)
 {
     auto& view = As<QTableView>(list);
     const QImage drawn = view.viewport()->grab().toImage();
-    const QRgb active = view.palette().color(QPalette::Active, QPalette::Highlight).rgb();
-    const QRgb inactive = view.palette().color(QPalette::Inactive, QPalette::Highlight).rgb();
+    const QPalette standard = QApplication::palette(&view);
+    const QRgb active = standard.color(QPalette::Active, QPalette::Highlight).rgb();
+    const QRgb inactive = standard.color(QPalette::Inactive, QPalette::Highlight).rgb();
     for (int y = 0; y < drawn.height(); ++y)
         for (int x = 0; x < drawn.width(); ++x)
             if (const QRgb pixel = drawn.pixel(x, y) | 0xFF000000u; pixel == (active | 0xFF000000u) || pixel == (inactive | 0xFF000000u))

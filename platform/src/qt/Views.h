@@ -21,7 +21,7 @@ ViewPtr MakeEditView(CWnd& control, QWidget* parent, const QRect& rect);
 ViewPtr MakePushButtonView(CWnd& control, const ControlTemplate& item, QWidget* parent, const QRect& rect);
 ViewPtr MakeCheckBoxView(CWnd& control, QWidget* parent, const QRect& rect);
 ViewPtr MakeComboView(CWnd& control, QWidget* parent, const QRect& rect);
-ViewPtr MakeListView(CWnd& control, QWidget* parent, const QRect& rect);
+ViewPtr MakeListView(CWnd& control, const ControlTemplate& item, QWidget* parent, const QRect& rect);
 ViewPtr MakeProgressView(CWnd& control, QWidget* parent, const QRect& rect);
 
 // The widget a control's view draws with, or nullptr without a screen.
