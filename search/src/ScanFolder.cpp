@@ -90,6 +90,7 @@ int CDupSearchDlg::ScanFolder(CString folder, int /*reserved*/, int countOnly)
             continue;
         }
 
+        const int run = m_nRunsStarted;
         PumpMessages();
         const DWORD startTick = GetTickCount();
         if (!passes)
@@ -103,6 +104,11 @@ int CDupSearchDlg::ScanFolder(CString folder, int /*reserved*/, int countOnly)
             signatureBuffer[signature::kSignatureBufferSize - 1] = '\0';
         }
         StepProgress(startTick);
+        // A search started while this one was stopping has emptied the table
+        // and signed every file anew: filed there, this file would be listed
+        // as its own duplicate.
+        if (m_nRunsStarted != run)
+            break;
 
         const CString relativePath = search::RelativePath(m_strResultRoot, fullPath);
         if (result != 0) {

@@ -66,6 +66,7 @@ void CDupSearchDlg::OnStartSearch()
         GetDlgItem(id)->EnableWindow(FALSE);
     m_bSearching = TRUE;
     ++m_nActiveRuns;
+    ++m_nRunsStarted;
 
     m_nTotalFiles = ScanFolder(m_strResultRoot, 0, 1);
     CString text;

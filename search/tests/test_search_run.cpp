@@ -301,6 +301,30 @@ TEST_F(SearchRun, ASecondSearchAfterAStopStartsAfresh)
     EXPECT_EQ(dialog.m_lstOriginals.GetItemCount(), 4);
 }
 
+TEST_F(SearchRun, ASearchStartedWhileAStopUnwindsOwnsTheTable)
+{
+    DistinctFiles(5);
+    test_support::SignatureCalls calls([&](const std::string&, int index) {
+        if (index == 1) { // stop, and at once start again
+            test_support::PostButtonPress(dialog, IDC_START);
+            test_support::PostButtonPress(dialog, IDC_START);
+        }
+    });
+    Start();
+
+    EXPECT_EQ(calls.Count(), 2 + 5) << "the new search runs complete inside the old one";
+    ASSERT_EQ(boxes.Texts().size(), 2u);
+    EXPECT_EQ(boxes.Texts()[0], "Search completed.\n\nOriginal files found: 5.\n\nTotal files processed: 5");
+    // The old walk's file in hand belongs to the old table: filed into the
+    // new one it would be listed as its own duplicate, and deleting the
+    // duplicates would delete its only copy.
+    EXPECT_EQ(dialog.m_lstOriginals.GetItemCount(), 5);
+    for (int row = 0; row < dialog.m_lstOriginals.GetItemCount(); ++row)
+        EXPECT_EQ(dialog.DuplicatesOf(row), nullptr) << dialog.m_lstOriginals.GetItemText(row, 0).str();
+    EXPECT_FALSE(dialog.m_bSearching);
+    EXPECT_EQ(dialog.Label(IDC_START), "Search for duplicates");
+}
+
 TEST_F(SearchRun, DrainsMessagesAtEveryFileEntryOfTheSignaturePass)
 {
     for (const char* name : {"a.txt", "b.wav", "c.flac"})

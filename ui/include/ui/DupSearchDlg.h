@@ -80,4 +80,7 @@ protected:
     // and a close that waits for them to unwind.
     int m_nActiveRuns = 0;
     BOOL m_bCloseWhenStopped = FALSE;
+    // Counts the runs started, so that a walk notices a newer run took over
+    // the table while it drained messages.
+    int m_nRunsStarted = 0;
 };
