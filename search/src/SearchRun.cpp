@@ -124,6 +124,7 @@ void CDupSearchDlg::StepProgress(DWORD startTick)
 
 int CDupSearchDlg::PumpMessages()
 {
-    // The layer keeps a quit request pending itself, so nothing is re-posted.
+    // Once the layer reports the application shutting down it keeps saying
+    // so, so there is no quit message to post again.
     return platform::DispatchPendingMessages() ? 1 : 0;
 }

@@ -1,0 +1,29 @@
+#pragma once
+// Support for every dialog test of the project. Link a test executable with
+//
+//   corvanta_add_dialog_tests(my_tests)   # links corvanta_test_support and
+//                                         # registers it with CTest, offscreen
+//
+// and write no main: the support's main creates the Qt application on the
+// offscreen platform, installs the program's resources, fixes the locale to
+// "C", points the library search at the test signature library and fails a
+// test on any message box it did not ask for. Then use:
+//
+//   FixtureTree          a temporary folder tree: files of given content and
+//                        size, folders, symbolic links
+//   SignatureContent     file contents for the test signature library (its
+//   FailingContent       first line is the signature; "FAIL" fails; a
+//                        "delay <ms>" line moves the FakeClock on)
+//   SignatureCalls       sees each library call, can act inside it
+//   ScopedLibraryFolder  another (or no) signature library for a while
+//   FakeClock            tick count and local time that move only on demand
+//   MessageBoxRecorder   records message boxes and answers them OK
+//   PostToEventQueue,    a user's action arriving while a command runs
+//   PostButtonPress,
+//   PostClose
+
+#include "test_support/EventQueue.h"
+#include "test_support/FakeClock.h"
+#include "test_support/FixtureTree.h"
+#include "test_support/MessageBoxes.h"
+#include "test_support/SignatureLibrary.h"
