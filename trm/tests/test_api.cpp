@@ -153,15 +153,19 @@ TEST_F(Api, OtherRecordingsOtherTexts)
     }
 }
 
-TEST_F(Api, ShortFilesGetASignatureOrAFailure)
+TEST_F(Api, ShortFilesAreSignedFromHalfASecondOn)
 {
+    // 2 s, and 0.6 s at 48 kHz: every window overlaps the others or runs
+    // past the end, and the text must still be a real one.
+    std::vector<std::string> texts;
     for (const auto &[entry, file] : {std::pair{lib.mp3, "short.mp3"}, std::pair{lib.mp3, "tiny.mp3"},
                                       std::pair{lib.ogg, "short.ogg"}}) {
         const Outcome o = call(entry, fixture(file));
-        if (o.result == 0) {
-            EXPECT_FALSE(o.text.empty()) << file;
-        }
+        ASSERT_EQ(o.result, 0) << file;
+        EXPECT_FALSE(o.text.empty()) << file;
+        texts.push_back(o.text);
     }
+    EXPECT_NE(texts[0], texts[1]);
 }
 
 TEST(ApiReload, SameFilesInTheSameOrderGiveTheSameTexts)
