@@ -4,6 +4,7 @@
 
 #include "DialogUnderTest.h"
 #include "WalkOrder.h"
+#include "platform/Messages.h"
 #include "platform/Module.h"
 #include "test_support/EventQueue.h"
 #include "test_support/FakeClock.h"
@@ -338,6 +339,7 @@ TEST_F(SearchRun, DrainsMessagesAtEveryFileEntryOfTheSignaturePass)
     };
     test_support::PostToEventQueue(watch);
     Start();
+    platform::DispatchPendingMessages(); // the last watch, which ends the chain
     EXPECT_EQ(drainsDuringTheRun, 3) << "one drain per entry, though none is signed";
     EXPECT_EQ(boxes.Texts(), Texts {"No files found."});
 }
