@@ -6,8 +6,9 @@
 // A file's signature is its first line (up to the first '\n', at most 39
 // bytes kept). Markers:
 //   first line "FAIL"      the call fails (result nonzero)
-//   a line "delay <ms>"    the call takes that long: it advances the
-//                          installed FakeClock, or really sleeps without one
+//   a line "delay <ms>"    the call takes that long (the line must lie in
+//                          the first 256 bytes): it advances the installed
+//                          FakeClock, or really sleeps without one
 // Files that cannot be opened fail too. Otherwise a call costs one small read.
 
 #include <functional>
