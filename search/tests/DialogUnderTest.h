@@ -2,6 +2,9 @@
 // The main dialog, created without a screen, with its search members and
 // result-table operations open to the tests.
 
+#include <string>
+#include <vector>
+
 #include "platform/Controls.h"
 #include "ui/DupSearchDlg.h"
 
