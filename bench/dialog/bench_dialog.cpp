@@ -1,0 +1,157 @@
+// One search through the main dialog, shown on the offscreen platform with
+// its widgets, over a generated tree of N tiny files and the test signature
+// library; then row selections in the finished list. Prints one line of
+// figures for bench/dialog/run to compare across sizes.
+//
+// Usage: dialog_bench ROWS [ROW_SELECTIONS]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "memory.h"
+#include "platform/App.h"
+#include "platform/MessageBox.h"
+#include "platform/Messages.h"
+#include "platform/Module.h"
+#include "platform/ScreenTesting.h"
+#include "res/Resource.h"
+#include "tree.h"
+#include "ui/DupSearchDlg.h"
+
+namespace dialog_bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration elapsed)
+{
+    return std::chrono::duration<double>(elapsed).count();
+}
+
+[[noreturn]] void Fail(const std::string& why)
+{
+    std::fprintf(stderr, "dialog_bench: %s\n", why.c_str());
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+class BenchDialog : public CDupSearchDlg {
+public:
+    CListCtrl& Originals() { return m_lstOriginals; }
+    CListCtrl& Duplicates() { return m_lstDuplicates; }
+};
+
+struct Figures {
+    double searchSeconds = 0;
+    long peakKiB = 0;
+    std::vector<double> selectMs;
+};
+
+// Rows spread over the whole list, first and last included.
+std::vector<int> SampleRows(int rows, int count)
+{
+    std::vector<int> sample;
+    for (int i = 0; i < count; ++i)
+        sample.push_back(count > 1 ? static_cast<int>(static_cast<long long>(rows - 1) * i / (count - 1)) : 0);
+    return sample;
+}
+
+Figures Run(const Tree& tree, int selections)
+{
+
+    std::vector<std::string> boxes;
+    platform::SetMessageBoxHandlerForTesting([&boxes](const platform::ShownMessage& message) {
+        boxes.push_back(message.text.str());
+        return IDOK;
+    });
+    platform::SetLibraryFolderForTesting(CORVANTA_TEST_SIGNATURE_LIBRARY_DIR);
+
+    Figures figures;
+    {
+        BenchDialog dialog;
+        if (!dialog.Create())
+            Fail("the main dialog could not be created");
+        platform::testing::Show(dialog);
+        dialog.SetDlgItemText(IDC_DIRECTORY, tree.root.c_str());
+
+        if (!ResetPeak())
+            Fail("cannot reset the peak resident size (/proc/self/clear_refs)");
+        const long before = ResidentKiB();
+        const auto start = Clock::now();
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_START, BN_CLICKED));
+        figures.searchSeconds = Seconds(Clock::now() - start);
+        figures.peakKiB = PeakResidentKiB() - before;
+
+        const std::string expected = "Search completed.\n\nOriginal files found: " + std::to_string(tree.rows) +
+            ".\n\nTotal files processed: " + std::to_string(tree.files);
+        if (boxes.size() != 1 || boxes[0] != expected)
+            Fail("unexpected summary: " + (boxes.empty() ? std::string("none") : boxes.back()));
+        if (dialog.Originals().GetItemCount() != tree.rows)
+            Fail("the list holds " + std::to_string(dialog.Originals().GetItemCount()) + " rows");
+
+        for (int row : SampleRows(tree.rows, selections)) {
+            const auto clickStart = Clock::now();
+            platform::testing::ClickRow(dialog.Originals(), row);
+            // Until the scrolled list and the refilled duplicates are drawn.
+            platform::DispatchPendingMessages();
+            figures.selectMs.push_back(Seconds(Clock::now() - clickStart) * 1000);
+            const int shown = dialog.Duplicates().GetItemCount();
+            const CString count = dialog.Originals().GetItemText(row, 2);
+            if (shown != (count == "None" ? 0 : std::atoi(count)))
+                Fail("row " + std::to_string(row) + " shows " + std::to_string(shown) + " duplicates");
+        }
+        platform::SetMessageBoxHandlerForTesting([](const platform::ShownMessage&) { return IDOK; });
+    }
+    return figures;
+}
+
+// The program's arguments; the layer's main keeps argv for Qt.
+std::vector<std::string> CommandLine()
+{
+    std::ifstream file("/proc/self/cmdline", std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<std::string> args;
+    for (size_t start = 0; start < all.size();) {
+        const size_t end = all.find('\0', start);
+        args.push_back(all.substr(start, end - start));
+        start = end == std::string::npos ? all.size() : end + 1;
+    }
+    return args;
+}
+
+class BenchApp final : public CWinApp {
+public:
+    BenchApp() : CWinApp(res::Table())
+    {
+        // Widgets without a display.
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    }
+
+    BOOL InitInstance() override
+    {
+        const std::vector<std::string> args = CommandLine();
+        const int rows = args.size() > 1 ? std::atoi(args[1].c_str()) : 0;
+        const int selections = args.size() > 2 ? std::atoi(args[2].c_str()) : 15;
+        if (rows <= 0 || selections <= 0)
+            Fail("usage: dialog_bench ROWS [ROW_SELECTIONS]");
+        const char* tmp = std::getenv("TMPDIR");
+        const Tree tree = MakeTree(tmp && *tmp ? tmp : "/tmp", rows);
+        Figures figures = Run(tree, selections);
+        RemoveTree(tree);
+        std::sort(figures.selectMs.begin(), figures.selectMs.end());
+        std::printf("rows=%d files=%d seconds=%.3f peak_kib=%ld select_median_ms=%.2f select_max_ms=%.2f\n",
+            tree.rows, tree.files, figures.searchSeconds, figures.peakKiB,
+            figures.selectMs[figures.selectMs.size() / 2], figures.selectMs.back());
+        return FALSE;
+    }
+};
+
+BenchApp theApp;
+
+} // namespace
+} // namespace dialog_bench
