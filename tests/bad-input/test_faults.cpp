@@ -4,6 +4,7 @@
 // listed duplicates.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -65,14 +66,17 @@ TEST_F(FaultsTest, FilesThatVanishBetweenTheCountAndTheSignaturePassAreSkipped)
     Search();
     ASSERT_EQ(boxes.Shown().size(), 1u);
     ExpectIdle();
-    EXPECT_EQ(Label(IDC_FILES_PROCESSED).rfind("Files processed: ", 0), 0u);
+    const std::string counted = " of 4";
+    EXPECT_TRUE(Label(IDC_FILES_PROCESSED).ends_with(counted)) << "the count pass saw every file";
+    const int rows = Originals().GetItemCount();
+    EXPECT_EQ(Label(IDC_DUPLICATES_FOUND), "Duplicates found: " + std::to_string(4 - rows));
     EXPECT_NE(Row("keep.mp3"), -1);
     for (int row = 0; row < Originals().GetItemCount(); ++row) {
         if (Cell(row, 0) != "keep.mp3") {
             EXPECT_EQ(Cell(row, 1), kFailureText) << Cell(row, 0) << ": a vanished file is at most a failure row";
         }
     }
-    EXPECT_EQ(boxes.Texts()[0], SearchSummary(Originals().GetItemCount(), 1));
+    EXPECT_EQ(boxes.Texts()[0], SearchSummary(rows, 1));
 }
 
 // A group member vanishes while the library signs the next one: its size can
