@@ -45,9 +45,8 @@
  *   Result: 0 on success. Any other value is a failure: the file is missing
  *   or unreadable, is not audio of the entry point's format (empty, a few
  *   bytes, random data, text, an image, a file of the other format), is
- *   shorter than half a second, or could not be decoded. No error escapes as
- *   an exception or a signal; a failure says nothing more than "no signature
- *   for this file".
+ *   shorter than half a second, or could not be decoded. No exception
+ *   escapes; a failure says nothing more than "no signature for this file".
  *
  * MP3_generateTRM accepts MPEG audio Layer III streams (decoded with
  * libmpg123); OggVorbis_generateTRM accepts Ogg Vorbis streams (decoded with
