@@ -20,9 +20,15 @@ struct Conversion {
     long to;
 };
 
-class ResamplerRates : public ::testing::TestWithParam<Conversion> {};
+std::string nameOf(const ::testing::TestParamInfo<Conversion> &info)
+{
+    return std::to_string(info.param.from) + "to" + std::to_string(info.param.to);
+}
 
-TEST_P(ResamplerRates, KeepsATonePassbandAtItsPitchAndLevel)
+class ResamplerPassband : public ::testing::TestWithParam<Conversion> {};
+class ResamplerStopband : public ::testing::TestWithParam<Conversion> {};
+
+TEST_P(ResamplerPassband, KeepsAToneAtItsPitchAndLevel)
 {
     const auto [from, to] = GetParam();
     const trm::Resampler r(from, to);
@@ -39,11 +45,9 @@ TEST_P(ResamplerRates, KeepsATonePassbandAtItsPitchAndLevel)
     EXPECT_LT(worst, 0.02);
 }
 
-TEST_P(ResamplerRates, RemovesWhatTheNewRateCannotHold)
+TEST_P(ResamplerStopband, RemovesWhatTheNewRateCannotHold)
 {
     const auto [from, to] = GetParam();
-    if (2 * from < 3 * to)
-        GTEST_SKIP() << "the input cannot hold a tone that would alias into the analysis bands";
     const trm::Resampler r(from, to);
     // Where it would alias into the bands the fingerprint reads.
     const std::vector<float> in = tone(0.75 * to, from, from);
@@ -55,13 +59,16 @@ TEST_P(ResamplerRates, RemovesWhatTheNewRateCannotHold)
     EXPECT_LT(std::sqrt(energy / out.size()), 0.02);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, ResamplerRates,
+INSTANTIATE_TEST_SUITE_P(Rates, ResamplerPassband,
                          ::testing::Values(Conversion{44100, 11025}, Conversion{48000, 11025},
                                            Conversion{12000, 11025}, Conversion{8000, 11025},
                                            Conversion{22050, 11025}),
-                         [](const auto &info) {
-                             return std::to_string(info.param.from) + "to" + std::to_string(info.param.to);
-                         });
+                         nameOf);
+// Only inputs that can hold a tone which would alias into the analysis bands.
+INSTANTIATE_TEST_SUITE_P(Rates, ResamplerStopband,
+                         ::testing::Values(Conversion{44100, 11025}, Conversion{48000, 11025},
+                                           Conversion{22050, 11025}),
+                         nameOf);
 
 TEST(Resampler, TreatsSamplesOutsideTheBlockAsSilence)
 {
