@@ -188,6 +188,28 @@ TEST_F(SearchOnScreen, EnterDuringARunIsTheStopButton)
     EXPECT_EQ(calls.Count(), 2);
 }
 
+TEST_F(SearchOnScreen, AboutBoxDuringARunHoldsTheSearchUntilItIsClosed)
+{
+    ThreeSongsFiveFiles();
+    int callsWhileAboutShown = -1;
+    test_support::SignatureCalls calls([&](const std::string&, int call) {
+        if (call != 1)
+            return;
+        test_support::PostToEventQueue([&] {
+            screen::WhenDialogRuns(IDD_ABOUT, [&](CDialog& about) {
+                callsWhileAboutShown = calls.Count();
+                screen::Click(*about.GetDlgItem(IDOK));
+            });
+            screen::OpenSystemMenu(dialog, screen::MenuOpening::AltSpace, "&About Corvanta...");
+        });
+    });
+    StartSearch();
+    EXPECT_EQ(callsWhileAboutShown, 2);
+    EXPECT_EQ(calls.Count(), 5) << "the search goes on once the box is closed";
+    EXPECT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(screen::RunningModalDialog(), nullptr);
+}
+
 TEST_F(SearchOnScreen, CloseDuringARunStopsItAndClosesOnceTheWalkHasUnwound)
 {
     const std::pair<const char*, std::function<void(CDupSearchDlg&)>> closings[] = {

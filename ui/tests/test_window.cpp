@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "WindowFixture.h"
+#include "platform/Messages.h"
 #include "test_support/EventQueue.h"
 #include "test_support/FixtureTree.h"
 #include "test_support/MessageBoxes.h"
@@ -214,6 +215,37 @@ TEST_F(ModalRun, EnterInTheFolderEditStartsASearch)
     });
     dialog.DoModal();
     EXPECT_EQ(boxes.Texts(), std::vector<std::string> {"Search completed.\n\nOriginal files found: 1.\n\nTotal files processed: 1"});
+}
+
+// A dialog whose OK handler ends it and then keeps draining messages, as a
+// handler deep inside a search does.
+class DrainingDialog final : public CDialog {
+public:
+    DrainingDialog() : CDialog(IDD_ABOUT) {}
+    std::vector<std::string> events;
+
+protected:
+    void OnOK() override
+    {
+        EndDialog(IDOK);
+        events.push_back("ended");
+        test_support::PostToEventQueue([this] { events.push_back("drained"); });
+        platform::DispatchPendingMessages();
+        events.push_back("handler returns");
+    }
+};
+
+TEST(ModalLoop, EndDialogInsideADrainEndsTheRunOnceTheHandlerHasReturned)
+{
+    screen::ModalWatchdog watchdog;
+    DrainingDialog draining;
+    test_support::PostToEventQueue([&] { screen::Click(*draining.GetDlgItem(IDOK)); });
+    const INT_PTR result = draining.DoModal();
+    draining.events.push_back("DoModal returns");
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(draining.events, (std::vector<std::string> {"ended", "drained", "handler returns", "DoModal returns"}));
+    EXPECT_FALSE(screen::IsWindowShown(draining));
+    EXPECT_FALSE(watchdog.Fired());
 }
 
 } // namespace

@@ -13,10 +13,10 @@ namespace {
 
 class LabelView final : public ControlWidget<QLabel> {
 public:
-    LabelView(CWnd& control, Qt::Alignment horizontal, QWidget* parent) : ControlWidget(control, parent)
+    LabelView(CWnd& control, Qt::Alignment alignment, QWidget* parent) : ControlWidget(control, parent)
     {
         setTextFormat(Qt::PlainText);
-        setAlignment(horizontal | Qt::AlignVCenter);
+        setAlignment(alignment);
     }
 
 protected:
@@ -65,7 +65,8 @@ ViewPtr Placed(std::unique_ptr<View> view, const QRect& rect)
 ViewPtr MakeLabelView(CWnd& control, const ControlTemplate& item, QWidget* parent, const QRect& rect)
 {
     const Qt::Alignment horizontal = item.kind == ControlKind::TextRight ? Qt::AlignRight : Qt::AlignLeft;
-    return Placed(std::make_unique<LabelView>(control, horizontal, parent), rect);
+    const Qt::Alignment vertical = (item.style & SS_CENTERIMAGE) ? Qt::AlignVCenter : Qt::AlignTop;
+    return Placed(std::make_unique<LabelView>(control, horizontal | vertical, parent), rect);
 }
 
 ViewPtr MakeEtchedLineView(CWnd& control, QWidget* parent, const QRect& rect)
