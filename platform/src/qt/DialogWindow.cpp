@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 #include <vector>
 
@@ -105,9 +106,13 @@ void DialogWindow::PlaceFirstTime()
     if (!owner || owner == this)
         owner = QApplication::activeWindow();
     QRect around;
-    if (owner && owner != this && owner->isVisible())
+    if (owner && owner != this && owner->isVisible()) {
         around = owner->frameGeometry();
-    else if (const QScreen* screen = QGuiApplication::primaryScreen())
+        // A window manager keeps a dialog over the window that opened it.
+        winId();
+        if (QWindow* handle = windowHandle(); handle && owner->windowHandle())
+            handle->setTransientParent(owner->windowHandle());
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen())
         around = screen->availableGeometry();
     if (around.isValid())
         move(around.center() - QPoint(width() / 2, height() / 2));
