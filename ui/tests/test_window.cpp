@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "WindowFixture.h"
+#include "platform/Controls.h"
 #include "platform/Messages.h"
 #include "test_support/EventQueue.h"
 #include "test_support/FixtureTree.h"
@@ -42,6 +43,26 @@ TEST_F(WindowTest, FirstDisplayShowsAnEmptyFolderMp3sRecursionAndLockedCommands)
     };
     for (const auto& [id, text] : texts)
         EXPECT_EQ(Shown(id), text) << "control " << id;
+}
+
+TEST_F(WindowTest, WhatTheUserEntersReachesTheControls)
+{
+    ShowDialog();
+    screen::TypeInto(Item(IDC_DIRECTORY), "/music/Caf\xc3\xa9");
+    EXPECT_EQ(Item(IDC_DIRECTORY).GetWindowText(), "/music/Caf\xc3\xa9");
+    screen::Click(Item(IDC_RECURSE));
+    EXPECT_EQ(static_cast<CButton&>(Item(IDC_RECURSE)).GetCheck(), BST_UNCHECKED);
+    screen::ChooseItem(Item(IDC_FILTER), 1);
+    EXPECT_EQ(static_cast<CComboBox&>(Item(IDC_FILTER)).GetCurSel(), 1);
+    EXPECT_EQ(Shown(IDC_FILTER), "*.ogg");
+
+    // And what the program sets is shown.
+    dialog.SetDlgItemText(IDC_DIRECTORY, "/elsewhere");
+    static_cast<CButton&>(Item(IDC_RECURSE)).SetCheck(BST_CHECKED);
+    static_cast<CComboBox&>(Item(IDC_FILTER)).SetCurSel(0);
+    EXPECT_EQ(Shown(IDC_DIRECTORY), "/elsewhere");
+    EXPECT_TRUE(screen::IsShownChecked(Item(IDC_RECURSE)));
+    EXPECT_EQ(Shown(IDC_FILTER), "*.mp3");
 }
 
 TEST_F(WindowTest, LayoutIsTheTemplateInUnitsOfTheDialogFont)

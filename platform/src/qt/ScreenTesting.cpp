@@ -166,7 +166,14 @@ void TypeInto(CWnd& edit, const std::string& text)
     auto& line = As<QLineEdit>(edit);
     line.setFocus(Qt::OtherFocusReason);
     line.selectAll();
-    QTest::keyClicks(&line, QString::fromLocal8Bit(text));
+    for (const QChar character : QString::fromLocal8Bit(text)) {
+        // QTest knows keys for ASCII only; other letters arrive as text alone,
+        // as from an input method.
+        if (character.unicode() < 0x80)
+            QTest::keyClick(&line, character.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, &line, Qt::Key_unknown, QString(character), Qt::NoModifier);
+    }
 }
 
 void ChooseItem(CWnd& comboBox, int index)
