@@ -196,8 +196,16 @@ TEST_F(ModalRun, ExitEndsTheDialogWithoutTheCloseHandler)
     EXPECT_TRUE(screen::IsShownBold(Item(IDC_LBL_SETTINGS)));
 }
 
-TEST_F(ModalRun, EscIsExit)
+TEST_F(ModalRun, EscIsExitWhereverTheFocusIs)
 {
+    for (int focused : {IDC_DIRECTORY, IDC_ORIGINALS, IDC_FILTER, IDC_RECURSE, IDC_START}) {
+        CDupSearchDlg escaping;
+        test_support::PostToEventQueue([&] {
+            screen::Focus(*escaping.GetDlgItem(focused));
+            screen::PressKey(escaping, screen::Key::Escape);
+        });
+        EXPECT_EQ(escaping.DoModal(), IDCANCEL) << "focus on " << focused;
+    }
     EXPECT_EQ(RunSearchThen([this] { screen::PressKey(dialog, screen::Key::Escape); }), IDCANCEL);
     EXPECT_EQ(List(IDC_ORIGINALS).GetItemCount(), 1) << "no close handler";
 }
