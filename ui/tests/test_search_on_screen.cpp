@@ -107,6 +107,9 @@ TEST_F(SearchOnScreen, FullRunLocksTheControlsMovesTheProgressAndEndsWithTheSumm
     ASSERT_NE(a, -1);
     EXPECT_EQ(screen::ShownCell(originals, a, 1), "A");
     EXPECT_EQ(screen::ShownCell(originals, a, 2), "2");
+    EXPECT_EQ(screen::ShownAlignment(originals, a, 0) + screen::ShownAlignment(originals, a, 1)
+            + screen::ShownAlignment(originals, a, 2),
+        "leftcenterright");
     EXPECT_FALSE(screen::IsShownChecked(originals, a));
 }
 

@@ -18,6 +18,8 @@ TEST_F(WindowTest, FirstDisplayShowsAnEmptyFolderMp3sRecursionAndLockedCommands)
 {
     ShowDialog();
     EXPECT_EQ(screen::WindowTitle(dialog), "Find duplicate mp3's");
+    EXPECT_TRUE(screen::IsFixedSize(dialog));
+    EXPECT_TRUE(screen::IsCentredOnScreen(dialog));
     EXPECT_EQ(Shown(IDC_DIRECTORY), "");
     EXPECT_TRUE(screen::HasFocus(Item(IDC_DIRECTORY))) << "the first tab stop takes the focus";
     EXPECT_EQ(Shown(IDC_FILTER), "*.mp3");

@@ -26,6 +26,10 @@ struct Size {
 };
 Size WindowSize(const CDialog& dialog);
 Size ControlSize(const CWnd& control);
+// Whether the user cannot resize the window, and whether it sits in the
+// middle of the screen (along the sides where it fits on the screen).
+bool IsFixedSize(const CDialog& dialog);
+bool IsCentredOnScreen(const CDialog& dialog);
 // The dialog font's base units in pixels (average character width, height).
 Size BaseUnits(const CDialog& dialog);
 
@@ -59,6 +63,8 @@ std::string ShownCell(const CListCtrl& list, int row, int column);
 std::string ShownHeading(const CListCtrl& list, int column);
 int ShownColumnWidth(const CListCtrl& list, int column);
 bool IsShownChecked(const CListCtrl& list, int row);
+// "left", "center" or "right": how a cell's text is aligned.
+std::string ShownAlignment(const CListCtrl& list, int row, int column);
 bool IsShownSelected(const CListCtrl& list, int row);
 // Whether a selected row is drawn highlighted right now.
 bool IsSelectionDrawn(const CListCtrl& list);

@@ -80,8 +80,13 @@ INT_PTR DialogWindow::RunModal()
 
 void DialogWindow::ShowActive()
 {
+    const bool firstTime = !m_placed;
     PlaceFirstTime();
     show();
+    // The frame is known once the window is shown; the first placement
+    // could only go by the client area.
+    if (firstTime)
+        CentreInPlace();
     activateWindow();
     FocusFirstTabStop();
 }
@@ -114,8 +119,16 @@ void DialogWindow::PlaceFirstTime()
             handle->setTransientParent(owner->windowHandle());
     } else if (const QScreen* screen = QGuiApplication::primaryScreen())
         around = screen->availableGeometry();
-    if (around.isValid())
-        move(around.center() - QPoint(width() / 2, height() / 2));
+    m_placeAround = around;
+    CentreInPlace();
+}
+
+void DialogWindow::CentreInPlace()
+{
+    if (!m_placeAround.isValid())
+        return;
+    const QRect frame = frameGeometry();
+    move(m_placeAround.center() - QPoint((frame.width() - 1) / 2, (frame.height() - 1) / 2));
 }
 
 void DialogWindow::FocusFirstTabStop()

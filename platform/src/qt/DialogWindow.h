@@ -52,6 +52,7 @@ private:
     void PressDefaultButton();
     void PressCancel();
     void PlaceFirstTime();
+    void CentreInPlace();
     void FocusFirstTabStop();
 
     CDialog* m_dialog;
@@ -59,6 +60,7 @@ private:
     int m_defaultId = IDOK;
     QEventLoop* m_loop = nullptr;
     bool m_placed = false;
+    QRect m_placeAround; // what the window is centred in
 };
 
 } // namespace platform::qt

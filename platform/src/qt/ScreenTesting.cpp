@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTest>
@@ -125,6 +126,27 @@ Size ControlSize(const CWnd& control)
 {
     const QSize size = WidgetOf(control).size();
     return {size.width(), size.height()};
+}
+
+bool IsFixedSize(const CDialog& dialog)
+{
+    const qt::DialogWindow& window = WindowOf(dialog);
+    return window.minimumSize() == window.maximumSize() && window.minimumSize() == window.size();
+}
+
+bool IsCentredOnScreen(const CDialog& dialog)
+{
+    const qt::DialogWindow& window = WindowOf(dialog);
+    const QScreen* screen = window.screen();
+    if (!screen)
+        return false;
+    // Along a side where the window is larger than the screen the platform
+    // may keep it on the screen instead.
+    const QRect frame = window.frameGeometry();
+    const QRect area = screen->availableGeometry();
+    const QPoint offset = frame.center() - area.center();
+    return (frame.width() > area.width() || std::abs(offset.x()) <= 1)
+        && (frame.height() > area.height() || std::abs(offset.y()) <= 1);
 }
 
 Size BaseUnits(const CDialog& dialog)
@@ -276,6 +298,17 @@ bool IsShownChecked(const CListCtrl& list, int row)
 {
     const auto& view = As<QTableView>(list);
     return Cell(view, row, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+}
+
+std::string ShownAlignment(const CListCtrl& list, int row, int column)
+{
+    const auto& view = As<QTableView>(list);
+    const auto alignment = Cell(view, row, column).data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+    if (alignment & Qt::AlignRight)
+        return "right";
+    if (alignment & Qt::AlignHCenter)
+        return "center";
+    return "left";
 }
 
 bool IsShownSelected(const CListCtrl& list, int row)
