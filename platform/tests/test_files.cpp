@@ -121,6 +121,10 @@ TEST_F(Folder, DeletionRemovesTheNamedEntryOnly)
     EXPECT_TRUE(fs::exists(root / "target.mp3")) << "a link goes, its target stays";
     EXPECT_FALSE(DeleteFileA((root / "folder.mp3").c_str()));
     EXPECT_FALSE(DeleteFileA((root / "gone.mp3").c_str()));
+    Write("protected.mp3", 10);
+    fs::permissions(root / "protected.mp3", fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_FALSE(DeleteFileA((root / "protected.mp3").c_str())) << "read-only files are kept";
+    EXPECT_TRUE(fs::exists(root / "protected.mp3"));
     EXPECT_TRUE(DeleteFileA((root / "target.mp3").c_str()));
     EXPECT_FALSE(fs::exists(root / "target.mp3"));
 }

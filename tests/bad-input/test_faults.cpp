@@ -145,12 +145,14 @@ TEST_F(FaultsTest, FilesTheLibraryCannotSignBecomeFailureRowsAndAreNeverDeleted)
     }
 }
 
-// This system lets the owner of a folder remove a read-only file in it, as rm
-// does; the original of the group is never touched either way.
-TEST_F(FaultsTest, AReadOnlyDuplicateIsDeletedAndItsReadOnlyOriginalKept)
+// A read-only file is one the user protected: deleting it fails as any
+// failed deletion does (the row stays checked, its list is emptied), and the
+// original of the group is never touched either way.
+TEST_F(FaultsTest, AReadOnlyDuplicateIsKeptAndItsRowStaysChecked)
 {
     tree.File("a.mp3", test_support::SignatureContent("A"), 3000);
     tree.File("b.mp3", test_support::SignatureContent("A"), 1000);
+    tree.File("c.mp3", test_support::SignatureContent("A"), 2000);
     for (const char* path : {"a.mp3", "b.mp3"})
         ASSERT_EQ(chmod(tree.Path(path).c_str(), 0444), 0);
 
@@ -158,8 +160,10 @@ TEST_F(FaultsTest, AReadOnlyDuplicateIsDeletedAndItsReadOnlyOriginalKept)
     boxes.Clear();
     DeleteEveryGroupsDuplicates();
     EXPECT_EQ(boxes.Texts(), std::vector<std::string> {DeletedSummary(1)});
-    EXPECT_FALSE(OnDisk("b.mp3"));
+    EXPECT_TRUE(OnDisk("b.mp3"));
+    EXPECT_FALSE(OnDisk("c.mp3"));
     EXPECT_TRUE(OnDisk("a.mp3"));
+    EXPECT_TRUE(Originals().GetCheck(Row("a.mp3")));
 }
 
 } // namespace

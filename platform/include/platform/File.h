@@ -26,5 +26,5 @@ private:
 };
 
 // Removes exactly the named entry (a link itself, never its target);
-// FALSE when it could not be removed.
+// FALSE when it could not be removed or is a read-only file.
 BOOL DeleteFileA(const char* fileName);
