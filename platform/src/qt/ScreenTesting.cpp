@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -68,8 +69,9 @@ QModelIndex Cell(const QTableView& view, int row, int column)
     return view.model()->index(row, column);
 }
 
-// Polls the event loop's idle moments until ready() holds, then acts once.
-void WhenReady(std::function<bool()> ready, std::function<void()> action, int timeoutMs)
+// Polls the event loop's idle moments until ready() holds, then acts once;
+// the watcher can be stopped earlier through the pointer returned.
+QPointer<QTimer> WhenReady(std::function<bool()> ready, std::function<void()> action, int timeoutMs)
 {
     auto* timer = new QTimer(QCoreApplication::instance());
     auto deadline = std::make_shared<QDeadlineTimer>(timeoutMs);
@@ -84,6 +86,7 @@ void WhenReady(std::function<bool()> ready, std::function<void()> action, int ti
         }
     });
     timer->start(5);
+    return timer;
 }
 
 } // namespace
@@ -350,7 +353,7 @@ std::vector<std::string> OpenSystemMenu(CDialog& dialog, MenuOpening how, const 
     int xDialogUnits, int yDialogUnits)
 {
     std::vector<std::string> shown;
-    WhenReady([] { return qt::DialogWindow::OpenSystemMenu() != nullptr; },
+    const QPointer<QTimer> watcher = WhenReady([] { return qt::DialogWindow::OpenSystemMenu() != nullptr; },
         [&shown, choose] {
             auto* menu = static_cast<QMenu*>(qt::DialogWindow::OpenSystemMenu());
             QAction* chosen = nullptr;
@@ -376,10 +379,12 @@ std::vector<std::string> OpenSystemMenu(CDialog& dialog, MenuOpening how, const 
         QContextMenuEvent event(QContextMenuEvent::Mouse, target->mapFrom(&window, at), window.mapToGlobal(at));
         QApplication::sendEvent(target, &event);
     }
-    // A menu that never opened leaves its watcher to time out; wait for it so
-    // it cannot act on a later test's menu.
-    if (shown.empty())
-        QTest::qWait(2100);
+    // The menu runs inside the key or click that opened it: once that has
+    // returned, a menu that never opened will not open for this watcher.
+    if (watcher) {
+        watcher->stop();
+        watcher->deleteLater();
+    }
     return shown;
 }
 
