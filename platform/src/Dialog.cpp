@@ -207,6 +207,8 @@ LRESULT CDialog::DefaultHandling(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE)
             return SendMessage(WM_CLOSE);
+        if ((wParam & 0xFFF0) == SC_MOVE)
+            platform::StartMove(*this);
         return 0;
     case WM_QUERYDRAGICON:
         return reinterpret_cast<LRESULT>(m_hBigIcon);

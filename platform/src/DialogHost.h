@@ -12,5 +12,8 @@ void AttachViews(CDialog& dialog);
 INT_PTR RunModal(CDialog& dialog);
 // Ends a modal run once the handler that asked for it has returned.
 void EndModal(CDialog& dialog);
+// Lets the user move the dialog's window with the pointer, as the window
+// manager's own move does.
+void StartMove(CDialog& dialog);
 
 } // namespace platform

@@ -2,6 +2,7 @@
 // its controls, made when the dialog is created. Without a Qt application
 // (tools and tests that need no screen) the controls work without widgets.
 #include <QApplication>
+#include <QWindow>
 
 #include "../DialogHost.h"
 #include "DialogWindow.h"
@@ -96,6 +97,12 @@ void EndModal(CDialog& dialog)
 {
     if (qt::DialogWindow* window = WindowOf(dialog))
         window->EndModal();
+}
+
+void StartMove(CDialog& dialog)
+{
+    if (qt::DialogWindow* window = WindowOf(dialog); window && window->windowHandle())
+        window->windowHandle()->startSystemMove();
 }
 
 } // namespace platform
