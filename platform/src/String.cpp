@@ -4,6 +4,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/Exceptions.h"
+
+char CString::GetAt(int index) const
+{
+    if (index < 0 || index >= GetLength())
+        AfxThrowInvalidArgException();
+    return m_text[static_cast<size_t>(index)];
+}
+
 CString CString::Left(int count) const
 {
     return CString(m_text.substr(0, static_cast<size_t>(std::clamp(count, 0, GetLength()))));

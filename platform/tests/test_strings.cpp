@@ -34,6 +34,17 @@ TEST(CString, SlicesClampToTheText)
     EXPECT_EQ(CString("ab").Right(3), "ab");
 }
 
+TEST(CString, RefusesCharacterIndexesOutsideTheText)
+{
+    const CString text("ab");
+    EXPECT_EQ(text.GetAt(1), 'b');
+    // The layer's own error, so the command ends with the error box instead
+    // of the error escaping every handler.
+    for (int index : {-1, 2})
+        EXPECT_THROW(text.GetAt(index), CInvalidArgException) << index;
+    EXPECT_THROW(CString().GetAt(0), CInvalidArgException);
+}
+
 TEST(CString, BufferEndsAtItsTerminator)
 {
     CString text;

@@ -18,7 +18,8 @@ public:
     int GetLength() const { return static_cast<int>(m_text.size()); }
     bool IsEmpty() const { return m_text.empty(); }
     void Empty() { m_text.clear(); }
-    char GetAt(int index) const { return m_text.at(static_cast<size_t>(index)); }
+    // An index outside the text is refused with the invalid-argument error.
+    char GetAt(int index) const;
 
     CString Left(int count) const;
     CString Right(int count) const;
