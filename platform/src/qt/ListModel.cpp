@@ -80,7 +80,7 @@ QVariant ListModel::data(const QModelIndex& index, int role) const
         return QVariant::fromValue(ColumnAlignment(m_list->GetColumn(column).format));
     case Qt::CheckStateRole:
         if (column == 0 && HasCheckBoxes())
-            return (m_list->GetItemState(row, LVIS_STATEIMAGEMASK) >> 12) == kChecked ? Qt::Checked : Qt::Unchecked;
+            return m_list->GetCheck(row) ? Qt::Checked : Qt::Unchecked;
         return {};
     default:
         return {};
