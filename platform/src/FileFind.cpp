@@ -8,8 +8,17 @@
 #include <string>
 
 struct CFileFind::State {
-    DIR* dir = nullptr;
+    explicit State(std::string folder) : root(std::move(folder)), dir(opendir(root.c_str())) {}
+    ~State()
+    {
+        if (dir)
+            closedir(dir);
+    }
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+
     std::string root; // the pattern without its wildcard: ends in the separator
+    DIR* dir;
     struct Entry {
         std::string name;
         unsigned char type;
@@ -34,10 +43,7 @@ struct CFileFind::State {
 
 CFileFind::CFileFind() = default;
 
-CFileFind::~CFileFind()
-{
-    Close();
-}
+CFileFind::~CFileFind() = default;
 
 BOOL CFileFind::FindFile(const char* pattern)
 {
@@ -47,16 +53,12 @@ BOOL CFileFind::FindFile(const char* pattern)
     if (text.size() >= static_cast<size_t>(MAX_PATH) || text.size() < wildcard.size()
         || text.compare(text.size() - wildcard.size(), wildcard.size(), wildcard) != 0)
         return FALSE;
-    auto state = std::make_unique<State>();
-    state->root = text.substr(0, text.size() - std::strlen(kAllEntries));
-    state->dir = opendir(state->root.c_str());
+    auto state = std::make_unique<State>(text.substr(0, text.size() - std::strlen(kAllEntries)));
     if (!state->dir)
         return FALSE;
     state->next = state->Read();
-    if (!state->next) {
-        closedir(state->dir);
+    if (!state->next)
         return FALSE;
-    }
     m_state = std::move(state);
     return TRUE;
 }
@@ -72,8 +74,6 @@ BOOL CFileFind::FindNextFile()
 
 void CFileFind::Close()
 {
-    if (m_state && m_state->dir)
-        closedir(m_state->dir);
     m_state.reset();
 }
 
