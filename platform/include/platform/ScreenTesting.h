@@ -4,6 +4,7 @@
 // what those widgets show. Linked into tests only (platform_screen_testing).
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,7 +100,7 @@ public:
 
 private:
     struct Timer;
-    Timer* m_timer;
+    std::unique_ptr<Timer> m_timer;
     bool m_fired = false;
 };
 

@@ -408,7 +408,7 @@ struct ModalWatchdog::Timer {
     QTimer timer;
 };
 
-ModalWatchdog::ModalWatchdog(int timeoutMs) : m_timer(new Timer)
+ModalWatchdog::ModalWatchdog(int timeoutMs) : m_timer(std::make_unique<Timer>())
 {
     QObject::connect(&m_timer->timer, &QTimer::timeout, &m_timer->timer, [this] {
         m_timer->timer.setInterval(50);
@@ -420,9 +420,6 @@ ModalWatchdog::ModalWatchdog(int timeoutMs) : m_timer(new Timer)
     m_timer->timer.start(timeoutMs);
 }
 
-ModalWatchdog::~ModalWatchdog()
-{
-    delete m_timer;
-}
+ModalWatchdog::~ModalWatchdog() = default;
 
 } // namespace platform::testing
