@@ -199,7 +199,7 @@ LRESULT CDialog::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
     return DefaultHandling(message, wParam, lParam);
 }
 
-LRESULT CDialog::DefaultHandling(UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CDialog::DefaultHandling(UINT message, WPARAM wParam, LPARAM /*lParam*/)
 {
     switch (message) {
     case WM_CLOSE: // a dialog turns its close command into Cancel
@@ -213,7 +213,6 @@ LRESULT CDialog::DefaultHandling(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_QUERYDRAGICON:
         return reinterpret_cast<LRESULT>(m_hBigIcon);
     default:
-        (void)lParam;
         return 0;
     }
 }
