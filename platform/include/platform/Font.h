@@ -8,7 +8,6 @@ inline constexpr LONG FW_BOLD = 700;
 inline constexpr int LF_FACESIZE = 32;
 
 struct LOGFONT {
-    LONG lfHeight = 0; // negative: character height in points x screen scale
     LONG lfWeight = FW_NORMAL;
     BYTE lfItalic = 0;
     BYTE lfCharSet = 0;
