@@ -47,6 +47,10 @@ std::optional<Probe> takeProbe(AudioSource &source)
     const StreamInfo info = source.info();
     if (info.rate <= 0 || info.length <= 0)
         return std::nullopt;
+    // Compared in whole seconds first, so that a length read from a damaged
+    // header cannot overflow the conversion to milliseconds.
+    if (info.length / info.rate >= kMaxDurationMs / 1000)
+        return std::nullopt;
     Probe probe;
     probe.durationMs = info.length * 1000 / info.rate;
     if (probe.durationMs < kMinDurationMs)

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -105,6 +106,9 @@ TEST(Probe, RefusesStreamsThatAreTooShortOrBroken)
         {"decodes a sixth of its length", 60 * 44100, 10 * 44100, false, false},
         {"cannot seek", 60 * 44100, -1, true, false},
         {"cannot decode", 60 * 44100, -1, false, true},
+        // Lengths only a damaged header claims; Ogg's is a 64-bit field.
+        {"25 days long", 25LL * 24 * 3600 * 44100, -1, false, false},
+        {"as long as a length can be", std::numeric_limits<std::int64_t>::max() - 100, -1, false, false},
     };
     for (const Case &c : cases) {
         SyntheticSource source(44100, c.length, chords);
