@@ -80,9 +80,6 @@ int CDupSearchDlg::ScanFolder(CString folder, int /*reserved*/, int countOnly)
         }
 
         const CString fullPath = finder.GetFilePath();
-        const bool fits = fullPath.GetLength() < signature::kPathBufferSize;
-        if (fits)
-            std::memcpy(pathBuffer, fullPath.c_str(), static_cast<size_t>(fullPath.GetLength()) + 1);
         const bool passes = PassesFilter(fullPath, filter);
         if (countOnly) {
             if (passes)
@@ -98,7 +95,8 @@ int CDupSearchDlg::ScanFolder(CString folder, int /*reserved*/, int countOnly)
         // A path the buffer cannot hold, or a missing entry point, is never
         // handed to the library: the file fails like a failed signature.
         int result = kSignatureFailed;
-        if (fits && generate) {
+        if (fullPath.GetLength() < signature::kPathBufferSize && generate) {
+            std::memcpy(pathBuffer, fullPath.c_str(), static_cast<size_t>(fullPath.GetLength()) + 1);
             result = generate(pathBuffer, signatureBuffer, 0, "", 0);
             // Nothing past the buffer is ever read, whatever the library wrote.
             signatureBuffer[signature::kSignatureBufferSize - 1] = '\0';
