@@ -12,6 +12,7 @@
 
 #include "platform/Controls.h"
 #include "platform/Shell.h"
+#include "test_support/EventQueue.h"
 #include "test_support/FixtureTree.h"
 #include "test_support/MessageBoxes.h"
 #include "test_support/SignatureLibrary.h"
@@ -177,7 +178,7 @@ protected:
     void TypeFolder(const std::string& text) { dialog.SetDlgItemText(IDC_DIRECTORY, text.c_str()); }
     std::string FolderText() const { return dialog.GetDlgItem(IDC_DIRECTORY)->GetWindowText().str(); }
     CButton& RecurseBox() const { return *static_cast<CButton*>(dialog.GetDlgItem(IDC_RECURSE)); }
-    void Press(int id) { dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED)); }
+    void Press(int id) { test_support::PressButton(dialog, id); }
 
     CDupSearchDlg dialog;
 };
@@ -259,8 +260,8 @@ std::string SearchTheFileSystemRoot(CDupSearchDlg& dialog, const std::string& tr
         return "cannot change the root";
     ScriptedChooser chooser("/");
     test_support::MessageBoxRecorder boxes;
-    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BROWSE, BN_CLICKED));
-    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_START, BN_CLICKED));
+    test_support::PressButton(dialog, IDC_BROWSE);
+    test_support::PressButton(dialog, IDC_START);
     auto& originals = *static_cast<CListCtrl*>(dialog.GetDlgItem(IDC_ORIGINALS));
     auto& duplicates = *static_cast<CListCtrl*>(dialog.GetDlgItem(IDC_DUPLICATES));
     if (originals.GetItemCount() != 1 || originals.GetItemText(0, 0) != "keep.mp3")
@@ -270,7 +271,7 @@ std::string SearchTheFileSystemRoot(CDupSearchDlg& dialog, const std::string& tr
         problems << "duplicate: " << duplicates.GetItemText(0, 0).str() << "\n";
     originals.SetCheck(0);
     boxes.Clear();
-    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_DELETE, BN_CLICKED));
+    test_support::PressButton(dialog, IDC_DELETE);
     if (boxes.Texts() != std::vector<std::string> {"Operation finished. Total files deleted: 1."})
         problems << "summary: " << (boxes.Texts().empty() ? "none" : boxes.Texts().front()) << "\n";
     return problems.str();

@@ -9,6 +9,7 @@
 #include "platform/Controls.h"
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
+#include "test_support/EventQueue.h"
 #include "test_support/FixtureTree.h"
 #include "test_support/MessageBoxes.h"
 #include "test_support/SignatureLibrary.h"
@@ -60,7 +61,7 @@ public:
         boxes.Clear();
     }
 
-    void Press(int id) { dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED)); }
+    void Press(int id) { test_support::PressButton(dialog, id); }
     CListCtrl& Originals() const { return *static_cast<CListCtrl*>(dialog.GetDlgItem(IDC_ORIGINALS)); }
     CListCtrl& Duplicates() const { return *static_cast<CListCtrl*>(dialog.GetDlgItem(IDC_DUPLICATES)); }
     int Row(const std::string& original) const { return Originals().FindItemWithText(0, original.c_str()); }
