@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "DialogWindow.h"
+#include "Text.h"
 #include "Views.h"
 
 namespace platform::testing {
@@ -52,9 +53,10 @@ template <class Widget> Widget& As(const CWnd& control)
     return *widget;
 }
 
+// What a widget shows, as the bytes its view would hand the control.
 std::string Bytes(const QString& text)
 {
-    return text.toLocal8Bit().toStdString();
+    return qt::Typed(text).str();
 }
 
 QWidget& FocusTarget(const CDialog& dialog)
@@ -191,7 +193,7 @@ void TypeInto(CWnd& edit, const std::string& text)
     auto& line = As<QLineEdit>(edit);
     line.setFocus(Qt::OtherFocusReason);
     line.selectAll();
-    for (const QChar character : QString::fromLocal8Bit(text)) {
+    for (const QChar character : qt::Shown(CString(text))) {
         // QTest knows keys for ASCII only; other letters arrive as text alone,
         // as from an input method.
         if (character.unicode() < 0x80)
