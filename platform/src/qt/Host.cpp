@@ -44,10 +44,20 @@ qt::ViewPtr MakeView(CWnd& control, const ControlTemplate& item, QWidget* window
     return nullptr;
 }
 
-bool IsStatic(ControlKind kind)
+// Labels, lines, icons and progress bars never take the focus; other
+// controls take it from Tab when they are tab stops, otherwise from a click.
+Qt::FocusPolicy FocusPolicyOf(const ControlTemplate& item)
 {
-    return kind == ControlKind::TextLeft || kind == ControlKind::TextRight || kind == ControlKind::EtchedLine
-        || kind == ControlKind::Icon;
+    switch (item.kind) {
+    case ControlKind::TextLeft:
+    case ControlKind::TextRight:
+    case ControlKind::EtchedLine:
+    case ControlKind::Icon:
+    case ControlKind::ProgressBar:
+        return Qt::NoFocus;
+    default:
+        return (item.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus;
+    }
 }
 
 } // namespace
@@ -69,15 +79,11 @@ void AttachViews(CDialog& dialog)
             continue;
         if (item.kind == ControlKind::DefaultPushButton)
             window->SetDefaultId(item.id);
-        if (!IsStatic(item.kind)) {
-            if (item.style & WS_TABSTOP) {
-                widget->setFocusPolicy(Qt::StrongFocus);
-                if (previousTabStop)
-                    QWidget::setTabOrder(previousTabStop, widget);
-                previousTabStop = widget;
-            } else {
-                widget->setFocusPolicy(Qt::ClickFocus);
-            }
+        widget->setFocusPolicy(FocusPolicyOf(item));
+        if (widget->focusPolicy() == Qt::StrongFocus) {
+            if (previousTabStop)
+                QWidget::setTabOrder(previousTabStop, widget);
+            previousTabStop = widget;
         }
         controls[i]->SetView(std::move(view));
     }

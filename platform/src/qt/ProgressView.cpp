@@ -37,7 +37,6 @@ ViewPtr MakeProgressView(CWnd& control, QWidget* parent, const QRect& rect)
 {
     auto view = std::make_unique<ProgressView>(control, parent);
     view->setGeometry(rect);
-    view->setFocusPolicy(Qt::NoFocus);
     view->ShowAll();
     return view;
 }

@@ -54,7 +54,6 @@ template <class View>
 ViewPtr Placed(std::unique_ptr<View> view, const QRect& rect)
 {
     view->setGeometry(rect);
-    view->setFocusPolicy(Qt::NoFocus);
     view->setAttribute(Qt::WA_TransparentForMouseEvents);
     view->ShowAll();
     return view;
