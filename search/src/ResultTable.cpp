@@ -85,12 +85,17 @@ void CDupSearchDlg::SetRowCheck(int row, BOOL checked)
     m_lstOriginals.SetCheck(row, checked);
 }
 
-void CDupSearchDlg::ClearResults()
+void CDupSearchDlg::DeleteDuplicateLists()
 {
     for (int row = 0; row < m_lstOriginals.GetItemCount(); ++row) {
         delete DuplicatesOf(row);
         m_lstOriginals.SetItemData(row, 0);
     }
+}
+
+void CDupSearchDlg::ClearResults()
+{
+    DeleteDuplicateLists();
     m_lstOriginals.DeleteAllItems();
     m_lstDuplicates.DeleteAllItems();
     m_progress.SetPos(0);

@@ -9,8 +9,7 @@ CDupSearchDlg::~CDupSearchDlg()
 {
     // The close handler frees the table; a dialog that never got its close
     // message (Exit, or a test) must not leak the duplicate lists either.
-    for (int row = 0; row < m_lstOriginals.GetItemCount(); ++row)
-        delete DuplicatesOf(row);
+    DeleteDuplicateLists();
     delete m_pBoldFont;
 }
 

@@ -58,6 +58,8 @@ protected:
     CStringArray* DuplicatesOf(int row) const;
     BOOL GetRowCheck(int row) const;
     void SetRowCheck(int row, BOOL checked);
+    // Frees every row's duplicate list; the rows stay, without a list.
+    void DeleteDuplicateLists();
     void ClearResults();
     // The result root joined with a relative path.
     CString FullPath(const CString& relativePath) const;
