@@ -144,7 +144,7 @@ void DialogWindow::FocusFirstTabStop()
 
 void DialogWindow::PressDefaultButton()
 {
-    // A focused push button takes Enter for itself, as on the other platform.
+    // Enter presses the focused push button rather than the default one.
     if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button && button->isEnabled()) {
         button->click();
         return;
