@@ -4,13 +4,14 @@
 #include "ui/DupSearchDlg.h"
 
 #include "Paths.h"
-#include "ResultTexts.h"
 #include "platform/Exceptions.h"
 
 namespace {
 constexpr int kPathColumn = 0;
 constexpr int kSignatureColumn = 1;
 constexpr int kCountColumn = 2;
+constexpr const char* kSignatureFailedText = "An error occured while calculating TRM";
+constexpr const char* kNoDuplicatesText = "None";
 } // namespace
 
 int CDupSearchDlg::FindRowBySignature(const char* signature) const
@@ -24,7 +25,7 @@ int CDupSearchDlg::AddOriginalRow(const CString& relativePath, const char* signa
 {
     const int row = m_lstOriginals.InsertItem(m_lstOriginals.GetItemCount(), relativePath);
     m_lstOriginals.SetItemText(row, kSignatureColumn, signature);
-    m_lstOriginals.SetItemText(row, kCountColumn, search::kNoDuplicatesText);
+    m_lstOriginals.SetItemText(row, kCountColumn, kNoDuplicatesText);
     m_lstOriginals.SetItemData(row, 0);
     return row;
 }
@@ -32,7 +33,7 @@ int CDupSearchDlg::AddOriginalRow(const CString& relativePath, const char* signa
 int CDupSearchDlg::AddFailureRow(const CString& relativePath)
 {
     const int row = m_lstOriginals.InsertItem(m_lstOriginals.GetItemCount(), relativePath);
-    m_lstOriginals.SetItemText(row, kSignatureColumn, search::kSignatureFailedText);
+    m_lstOriginals.SetItemText(row, kSignatureColumn, kSignatureFailedText);
     return row;
 }
 
