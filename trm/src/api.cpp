@@ -5,6 +5,7 @@
 #include "audio_source.h"
 #include "matcher.h"
 #include "probe.h"
+#include "vector_state.h"
 
 #include <cstring>
 #include <mutex>
@@ -18,6 +19,7 @@ using Opener = std::unique_ptr<trm::AudioSource> (*)(const char *);
 
 int generate(Opener open, const char *path, char *signature) noexcept
 {
+    trm::clearUpperVectorState();
     try {
         if (!path || !signature || !*path)
             return kFailed;
