@@ -1,75 +1,67 @@
 #include "fft.h"
 
-#include <cmath>
+#include <fftw3.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <new>
 #include <stdexcept>
 
 namespace trm {
+namespace {
+
+float *allocate(std::size_t floats)
+{
+    float *p = fftwf_alloc_real(floats);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+// FFTW's planner is not reentrant, and planning costs far more than a
+// transform, so each size is planned once per process. Estimated plans, not
+// measured ones: the same choice on every run, whatever the machine's load.
+fftwf_plan planFor(int n)
+{
+    static std::mutex mutex;
+    static std::map<int, fftwf_plan> plans;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (const auto it = plans.find(n); it != plans.end())
+        return it->second;
+    // Buffers from fftwf_alloc share the alignment the plan is made for, so
+    // the plan serves every PowerSpectrum's own buffers.
+    const std::unique_ptr<float, void (*)(void *)> in(allocate(n), fftwf_free);
+    const std::unique_ptr<float, void (*)(void *)> out(allocate(n + 2), fftwf_free);
+    const fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, in.get(), reinterpret_cast<fftwf_complex *>(out.get()),
+                                                  FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
+    if (!plan)
+        throw std::runtime_error("no transform plan");
+    plans.emplace(n, plan);
+    return plan;
+}
+
+} // namespace
+
+void PowerSpectrum::FreeAligned::operator()(float *p) const { fftwf_free(p); }
 
 PowerSpectrum::PowerSpectrum(int size)
     : n_(size)
 {
     if (size < 4 || (size & (size - 1)) != 0)
         throw std::invalid_argument("transform size must be a power of two");
-    const int half = n_ / 2;
-    bitReverse_.resize(half);
-    int bits = 0;
-    while ((1 << bits) < half)
-        ++bits;
-    for (int i = 0; i < half; ++i) {
-        int r = 0;
-        for (int b = 0; b < bits; ++b)
-            r |= ((i >> b) & 1) << (bits - 1 - b);
-        bitReverse_[i] = r;
-    }
-    twiddle_.resize(half);
-    for (int k = 0; k < half; ++k) {
-        const double a = -2 * M_PI * k / n_;
-        twiddle_[k] = {static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a))};
-    }
-    work_.resize(half);
+    plan_ = planFor(n_);
+    in_.reset(allocate(n_));
+    out_.reset(allocate(n_ + 2));
 }
 
 void PowerSpectrum::compute(const float *in, float *power)
 {
-    // A real transform of size n as a complex one of size n/2 over the
-    // even/odd sample pairs, then untangled. Complex products are spelt out:
-    // std::complex's operator* guards against infinities at many times the
-    // cost, and nothing here is ever infinite.
-    const int half = n_ / 2;
-    std::complex<float> *z = work_.data();
-    for (int i = 0; i < half; ++i)
-        z[bitReverse_[i]] = {in[2 * i], in[2 * i + 1]};
-    for (int len = 2; len <= half; len <<= 1) {
-        const int stride = n_ / len; // twiddle step for this stage
-        const int span = len / 2;
-        for (int i = 0; i < half; i += len) {
-            std::complex<float> *a = z + i;
-            std::complex<float> *b = z + i + span;
-            for (int k = 0; k < span; ++k) {
-                const float wr = twiddle_[k * stride].real(), wi = twiddle_[k * stride].imag();
-                const float br = b[k].real() * wr - b[k].imag() * wi;
-                const float bi = b[k].real() * wi + b[k].imag() * wr;
-                const float ar = a[k].real(), ai = a[k].imag();
-                a[k] = {ar + br, ai + bi};
-                b[k] = {ar - br, ai - bi};
-            }
-        }
-    }
-    const float dc = z[0].real() + z[0].imag();
-    const float nyquist = z[0].real() - z[0].imag();
-    power[0] = dc * dc;
-    power[half] = nyquist * nyquist;
-    for (int k = 1; k < half; ++k) {
-        const float ar = z[k].real(), ai = z[k].imag();
-        const float br = z[half - k].real(), bi = -z[half - k].imag();
-        // even = (a + b) / 2, odd = -i (a - b) / 2, X = even + w * odd
-        const float er = 0.5f * (ar + br), ei = 0.5f * (ai + bi);
-        const float or_ = 0.5f * (ai - bi), oi = -0.5f * (ar - br);
-        const float wr = twiddle_[k].real(), wi = twiddle_[k].imag();
-        const float xr = er + wr * or_ - wi * oi;
-        const float xi = ei + wr * oi + wi * or_;
-        power[k] = xr * xr + xi * xi;
-    }
+    std::copy(in, in + n_, in_.get());
+    auto *bins = reinterpret_cast<fftwf_complex *>(out_.get());
+    fftwf_execute_dft_r2c(plan_, in_.get(), bins);
+    for (int k = 0; k <= n_ / 2; ++k)
+        power[k] = bins[k][0] * bins[k][0] + bins[k][1] * bins[k][1];
 }
 
 } // namespace trm

@@ -1,8 +1,9 @@
 // Power spectrum of a real block, the only transform the fingerprint needs.
 #pragma once
 
-#include <complex>
-#include <vector>
+#include <memory>
+
+struct fftwf_plan_s;
 
 namespace trm {
 
@@ -15,10 +16,13 @@ public:
     void compute(const float *in, float *power);
 
 private:
+    struct FreeAligned {
+        void operator()(float *p) const;
+    };
     int n_;
-    std::vector<int> bitReverse_;              // for the half-size complex pass
-    std::vector<std::complex<float>> twiddle_; // e^{-2 pi i k / n}, k < n / 2
-    std::vector<std::complex<float>> work_;
+    fftwf_plan_s *plan_; // shared by every transform of this size, never freed
+    std::unique_ptr<float, FreeAligned> in_;
+    std::unique_ptr<float, FreeAligned> out_; // n / 2 + 1 complex bins
 };
 
 } // namespace trm

@@ -41,6 +41,30 @@ TEST(PowerSpectrum, AgreesWithTheDefinitionForEverySize)
     }
 }
 
+// Transforms of one size share their plan; each must still use its own
+// buffers, and take input at any alignment.
+TEST(PowerSpectrum, TransformsOfOneSizeStayApartAtAnyInputAlignment)
+{
+    constexpr int n = 256;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-1, 1);
+    std::vector<float> storage(2 * n + 1);
+    for (float &v : storage)
+        v = u(rng);
+    const std::vector<float> first(storage.begin() + 1, storage.begin() + 1 + n);
+    const std::vector<float> second(storage.begin() + n, storage.begin() + 2 * n);
+    trm::PowerSpectrum a(n), b(n);
+    std::vector<float> pa(n / 2 + 1), pb(n / 2 + 1);
+    a.compute(storage.data() + 1, pa.data()); // one float past an aligned start
+    b.compute(storage.data() + n, pb.data());
+    a.compute(storage.data() + 1, pa.data());
+    const std::vector<double> sa = slowPower(first), sb = slowPower(second);
+    for (int k = 0; k <= n / 2; ++k) {
+        EXPECT_NEAR(pa[k], sa[k], 1e-3 * (1 + sa[k])) << "first, bin " << k;
+        EXPECT_NEAR(pb[k], sb[k], 1e-3 * (1 + sb[k])) << "second, bin " << k;
+    }
+}
+
 TEST(PowerSpectrum, RefusesSizesItCannotTransform)
 {
     for (int n : {0, 2, 3, 100, 2047})
