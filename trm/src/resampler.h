@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace trm {
@@ -25,7 +26,7 @@ private:
     static constexpr int kPhases = 128;
     double step_;
     int halfTaps_;
-    std::vector<float> table_; // kPhases + 1 rows of 2 * halfTaps_ taps
+    std::shared_ptr<const std::vector<float>> table_; // kPhases + 1 rows of 2 * halfTaps_ taps
 };
 
 } // namespace trm
