@@ -1,6 +1,8 @@
 // The library's speed must not depend on the SIMD state its host leaves: a
 // call returns with the upper AVX halves clean however it found them.
+#include "fft.h"
 #include "support.h"
+#include "vector_state.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +73,20 @@ TEST(VectorState, EveryCallReturnsWithTheUpperHalvesClean)
         EXPECT_FALSE(dirty) << c.entry << " on " << c.file;
     }
     dlclose(library);
+}
+
+// The transform library picks AVX code where the CPU has it; what it leaves
+// behind is paid for by every SSE instruction of the rest of the call.
+TEST(VectorState, TheTransformLeavesTheUpperHalvesClean)
+{
+    if (!canSeeUpperState())
+        GTEST_SKIP() << "this CPU cannot report the AVX register state";
+    std::vector<float> frame(2048, 0.25f), power(1025);
+    trm::PowerSpectrum spectrum(2048);
+    trm::clearUpperVectorState();
+    spectrum.compute(frame.data(), power.data());
+    const bool dirty = upperStateInUse();
+    EXPECT_FALSE(dirty);
 }
 #endif
 
