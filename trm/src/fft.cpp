@@ -20,25 +20,47 @@ float *allocate(std::size_t floats)
 }
 
 // FFTW's planner is not reentrant, and planning costs far more than a
-// transform, so each size is planned once per process. Estimated plans, not
-// measured ones: the same choice on every run, whatever the machine's load.
+// transform, so each size is planned once while the library is loaded.
+// Estimated plans, not measured ones: the same choice on every run, whatever
+// the machine's load.
+class Plans {
+public:
+    Plans() = default;
+    Plans(const Plans &) = delete;
+    Plans &operator=(const Plans &) = delete;
+    // Unloading the library must not strand them.
+    ~Plans()
+    {
+        for (const auto &[size, plan] : plans_)
+            fftwf_destroy_plan(plan);
+    }
+
+    fftwf_plan of(int n)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (const auto it = plans_.find(n); it != plans_.end())
+            return it->second;
+        // Buffers from fftwf_alloc share the alignment the plan is made for,
+        // so the plan serves every PowerSpectrum's own buffers.
+        const std::unique_ptr<float, void (*)(void *)> in(allocate(n), fftwf_free);
+        const std::unique_ptr<float, void (*)(void *)> out(allocate(n + 2), fftwf_free);
+        const fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, in.get(), reinterpret_cast<fftwf_complex *>(out.get()),
+                                                      FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
+        if (!plan)
+            throw std::runtime_error("no transform plan");
+        plans_.emplace(n, plan);
+        return plan;
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<int, fftwf_plan> plans_;
+};
+
 fftwf_plan planFor(int n)
 {
-    static std::mutex mutex;
-    static std::map<int, fftwf_plan> plans;
-    const std::lock_guard<std::mutex> lock(mutex);
-    if (const auto it = plans.find(n); it != plans.end())
-        return it->second;
-    // Buffers from fftwf_alloc share the alignment the plan is made for, so
-    // the plan serves every PowerSpectrum's own buffers.
-    const std::unique_ptr<float, void (*)(void *)> in(allocate(n), fftwf_free);
-    const std::unique_ptr<float, void (*)(void *)> out(allocate(n + 2), fftwf_free);
-    const fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, in.get(), reinterpret_cast<fftwf_complex *>(out.get()),
-                                                  FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
-    if (!plan)
-        throw std::runtime_error("no transform plan");
-    plans.emplace(n, plan);
-    return plan;
+    static Plans plans;
+    return plans.of(n);
 }
 
 } // namespace

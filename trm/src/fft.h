@@ -20,7 +20,7 @@ private:
         void operator()(float *p) const;
     };
     int n_;
-    fftwf_plan_s *plan_; // shared by every transform of this size, never freed
+    fftwf_plan_s *plan_; // shared by every transform of this size
     std::unique_ptr<float, FreeAligned> in_;
     std::unique_ptr<float, FreeAligned> out_; // n / 2 + 1 complex bins
 };
