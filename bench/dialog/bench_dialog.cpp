@@ -2,8 +2,13 @@
 // its widgets, over a generated tree of N tiny files and the test signature
 // library; then row selections in the finished list. Prints one line of
 // figures for bench/dialog/run to compare across sizes.
+// With --real, searches a folder of real music with the real signature
+// library instead, for bench/dialog/run to compare with the library alone.
 //
 // Usage: dialog_bench ROWS [ROW_SELECTIONS]
+//        dialog_bench --real FOLDER
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -31,6 +36,15 @@ using Clock = std::chrono::steady_clock;
 double Seconds(Clock::duration elapsed)
 {
     return std::chrono::duration<double>(elapsed).count();
+}
+
+// Of every thread of the process, so the painting's helpers count too.
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 [[noreturn]] void Fail(const std::string& why)
@@ -110,6 +124,42 @@ Figures Run(const Tree& tree, int selections)
     return figures;
 }
 
+// The real library over a folder of music: the dialog's overhead is what it
+// adds to the library's own time.
+void RunReal(const std::string& folder)
+{
+    std::vector<std::string> boxes;
+    platform::SetMessageBoxHandlerForTesting([&boxes](const platform::ShownMessage& message) {
+        boxes.push_back(message.text.str());
+        return IDOK;
+    });
+    platform::SetLibraryFolderForTesting(CORVANTA_SIGNATURE_LIBRARY_DIR);
+    double seconds = 0;
+    double cpuSeconds = 0;
+    int rows = 0;
+    {
+        BenchDialog dialog;
+        if (!dialog.Create())
+            Fail("the main dialog could not be created");
+        platform::testing::Show(dialog);
+        dialog.SetDlgItemText(IDC_DIRECTORY, folder.c_str());
+        const double cpuStart = CpuSeconds();
+        const auto start = Clock::now();
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_START, BN_CLICKED));
+        seconds = Seconds(Clock::now() - start);
+        cpuSeconds = CpuSeconds() - cpuStart;
+        rows = dialog.Originals().GetItemCount();
+        platform::SetMessageBoxHandlerForTesting([](const platform::ShownMessage&) { return IDOK; });
+    }
+    const std::string done = "Search completed.";
+    const std::string total = "Total files processed: ";
+    const size_t at = boxes.size() == 1 ? boxes[0].find(total) : std::string::npos;
+    if (boxes.size() != 1 || boxes[0].rfind(done, 0) != 0 || at == std::string::npos)
+        Fail("unexpected summary: " + (boxes.empty() ? std::string("none") : boxes.back()));
+    std::printf("files=%d rows=%d seconds=%.3f cpu_seconds=%.3f\n", std::atoi(boxes[0].c_str() + at + total.size()),
+        rows, seconds, cpuSeconds);
+}
+
 // The program's arguments; the layer's main keeps argv for Qt.
 std::vector<std::string> CommandLine()
 {
@@ -135,6 +185,10 @@ public:
     BOOL InitInstance() override
     {
         const std::vector<std::string> args = CommandLine();
+        if (args.size() == 3 && args[1] == "--real") {
+            RunReal(args[2]);
+            return FALSE;
+        }
         const int rows = args.size() > 1 ? std::atoi(args[1].c_str()) : 0;
         const int selections = args.size() > 2 ? std::atoi(args[2].c_str()) : 15;
         if (rows <= 0 || selections <= 0)

@@ -1,11 +1,12 @@
 // Signs a list of files through libtrm.so's C interface in a plain process or
 // in one that first starts a Qt GUI application, as the program's window does,
-// and prints the seconds the whole list took.
+// and prints the seconds the whole list took: wall clock, then CPU.
 //
 //   host plain|gui LIB LIST     (LIST: format <TAB> path, one file a line)
 #include <QGuiApplication>
 
 #include <dlfcn.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -15,6 +16,14 @@
 #include <vector>
 
 namespace {
+
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+        static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 using Entry = int (*)(const char *, char *, int, const char *, int);
 
@@ -59,12 +68,13 @@ int main(int argc, char **argv)
     const auto ogg = reinterpret_cast<Entry>(dlsym(h, "OggVorbis_generateTRM"));
     const std::vector<File> files = readList(argv[3]);
     long failed = 0;
+    const double cpu0 = cpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     for (const File &f : files) {
         char signature[40];
         failed += (f.mp3 ? mp3 : ogg)(f.path.c_str(), signature, 0, "", 0) != 0;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("%.3f\n", seconds);
+    std::printf("%.3f %.3f\n", seconds, cpuSeconds() - cpu0);
     return failed ? 1 : 0;
 }
