@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "Internal.h"
@@ -12,16 +13,22 @@
 namespace test_support {
 namespace {
 SignatureCalls* g_observer = nullptr;
+
+std::string CopyOr(const char* variable, const char* built)
+{
+    const char* copy = std::getenv(variable);
+    return copy && *copy ? copy : built;
+}
 } // namespace
 
 std::string TestSignatureLibraryFolder()
 {
-    return CORVANTA_TEST_SIGNATURE_LIBRARY_DIR;
+    return CopyOr("CORVANTA_TEST_SIGNATURE_LIBRARY_DIR", CORVANTA_TEST_SIGNATURE_LIBRARY_DIR);
 }
 
 std::string TestSignatureLibraryWithoutOggFolder()
 {
-    return CORVANTA_TEST_SIGNATURE_LIBRARY_WITHOUT_OGG_DIR;
+    return CopyOr("CORVANTA_TEST_SIGNATURE_LIBRARY_WITHOUT_OGG_DIR", CORVANTA_TEST_SIGNATURE_LIBRARY_WITHOUT_OGG_DIR);
 }
 
 void UnloadSignatureLibrary()

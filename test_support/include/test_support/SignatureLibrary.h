@@ -17,9 +17,12 @@
 
 namespace test_support {
 
-// Where the test library's libtrm.so is.
+// Where the test library's libtrm.so is: in the build tree, or in a copy named
+// by CORVANTA_TEST_SIGNATURE_LIBRARY_DIR (for a user who cannot reach the
+// build tree).
 std::string TestSignatureLibraryFolder();
-// Where the same library without OggVorbis_generateTRM is.
+// Where the same library without OggVorbis_generateTRM is; its copy is named
+// by CORVANTA_TEST_SIGNATURE_LIBRARY_WITHOUT_OGG_DIR.
 std::string TestSignatureLibraryWithoutOggFolder();
 
 // Unloads the signature library however often it was loaded, so that the
