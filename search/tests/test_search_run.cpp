@@ -73,7 +73,8 @@ TEST_F(SearchRun, FillsTheTableAndEndsWithTheSummary)
     tree.File("Album/" + order[2], SignatureContent("same"), 4000);
     tree.File("other.mp3", SignatureContent("other"));
     tree.File("broken.mp3", FailingContent());
-    tree.File("skipped.MP3", SignatureContent("skipped"));
+    tree.File("upper.MP3", SignatureContent("upper"));
+    tree.File("skipped.mp3.txt", SignatureContent("skipped"));
 
     std::vector<std::string> duringRun;
     test_support::SignatureCalls calls([&](const std::string&, int) {
@@ -89,15 +90,15 @@ TEST_F(SearchRun, FillsTheTableAndEndsWithTheSummary)
             duringRun.push_back("no progress shown or not searching");
         int lower = -1, upper = -1;
         dialog.m_progress.GetRange(lower, upper);
-        if (lower != 0 || upper != 5)
+        if (lower != 0 || upper != 6)
             duringRun.push_back("progress range " + std::to_string(lower) + ".." + std::to_string(upper));
     });
     Start();
 
-    EXPECT_EQ(calls.Count(), 5);
+    EXPECT_EQ(calls.Count(), 6);
     EXPECT_EQ(duringRun, Texts {});
-    EXPECT_EQ(boxes.Texts(), (Texts {"Search completed.\n\nOriginal files found: 3.\n\nTotal files processed: 4"}));
-    EXPECT_EQ(LabelsOf(dialog).processed, "Files processed: 5 of 5");
+    EXPECT_EQ(boxes.Texts(), (Texts {"Search completed.\n\nOriginal files found: 4.\n\nTotal files processed: 5"}));
+    EXPECT_EQ(LabelsOf(dialog).processed, "Files processed: 6 of 6");
     EXPECT_EQ(LabelsOf(dialog).duplicates, "Duplicates found: 2");
     EXPECT_EQ(LabelsOf(dialog).timeLeft, "Time left: 0:0:0");
     EXPECT_EQ(dialog.Label(IDC_START), "Search for duplicates");
