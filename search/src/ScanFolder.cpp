@@ -83,8 +83,10 @@ int CDupSearchDlg::ScanFolder(CString folder, int /*reserved*/, int countOnly)
     char signatureBuffer[signature::kSignatureBufferSize];
     BOOL another = TRUE;
     do {
-        if (!m_bSearching)
+        if (!m_bSearching) {
+            m_bStoppedEarly = TRUE;
             break;
+        }
         another = finder.FindNextFile();
         // A link is never followed: a link to a file in the tree would make
         // the file its own duplicate, one to a parent folder would loop.
@@ -125,8 +127,10 @@ int CDupSearchDlg::ScanFolder(CString folder, int /*reserved*/, int countOnly)
         // A search started while this one was stopping has emptied the table
         // and signed every file anew: filed there, this file would be listed
         // as its own duplicate.
-        if (m_nRunsStarted != run)
+        if (m_nRunsStarted != run) {
+            m_bStoppedEarly = TRUE;
             break;
+        }
 
         const CString relativePath = search::RelativePath(m_strResultRoot, fullPath);
         if (result != 0) {

@@ -69,7 +69,7 @@ TEST_F(FaultsTest, FilesThatVanishBetweenTheCountAndTheSignaturePassAreSkipped)
     const std::string counted = " of 4";
     EXPECT_TRUE(Label(IDC_FILES_PROCESSED).ends_with(counted)) << "the count pass saw every file";
     const int rows = Originals().GetItemCount();
-    EXPECT_EQ(Label(IDC_DUPLICATES_FOUND), "Duplicates found: " + std::to_string(4 - rows));
+    EXPECT_EQ(Label(IDC_DUPLICATES_FOUND), "Duplicates found: 0") << "a vanished file is no duplicate";
     EXPECT_NE(Row("keep.mp3"), -1);
     for (int row = 0; row < Originals().GetItemCount(); ++row) {
         if (Cell(row, 0) != "keep.mp3") {
