@@ -7,9 +7,6 @@ CDupSearchDlg::CDupSearchDlg(CWnd* parent) : CDialog(IDD, parent), m_hIcon(AfxLo
 
 CDupSearchDlg::~CDupSearchDlg()
 {
-    // The close handler frees the table; a dialog that never got its close
-    // message (Exit, or a test) must not leak the duplicate lists either.
-    DeleteDuplicateLists();
     delete m_pBoldFont;
 }
 
@@ -79,9 +76,7 @@ BOOL CDupSearchDlg::OnInitDialog()
 
     m_lstOriginals.SetExtendedStyle(
         m_lstOriginals.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES | LVS_EX_GRIDLINES);
-    m_lstOriginals.InsertColumn(0, "Relative path", LVCFMT_LEFT, 200);
-    m_lstOriginals.InsertColumn(1, "TRM signature", LVCFMT_CENTER, 200);
-    m_lstOriginals.InsertColumn(2, "Duplicates count", LVCFMT_RIGHT, 100);
+    m_table.AddColumns();
 
     m_lstDuplicates.SetExtendedStyle(m_lstDuplicates.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     m_lstDuplicates.InsertColumn(0, "Relative path", LVCFMT_LEFT, 500);
