@@ -4,9 +4,12 @@
 // core's (search/); the dialog's run, walk and table methods are its
 // adapters onto it.
 
+#include <memory>
+
 #include "platform/Controls.h"
 #include "platform/DateTime.h"
 #include "platform/Dialog.h"
+#include "platform/Font.h"
 #include "platform/ListCtrl.h"
 #include "platform/StringArray.h"
 #include "res/Resource.h"
@@ -65,7 +68,7 @@ protected:
     search::ResultTable m_table {m_lstOriginals};
     CListCtrl m_lstDuplicates;
     CProgressCtrl m_progress;
-    CFont* m_pBoldFont = nullptr;
+    std::unique_ptr<CFont> m_pBoldFont;
     BOOL m_bRecurse = TRUE;
     BOOL m_bSearching = FALSE;
     CString m_strDirectory;
