@@ -4,22 +4,27 @@
 // same.
 
 #include "platform/String.h"
+#include "platform/Types.h"
 
 namespace signature {
 
 inline constexpr const char* kLibraryName = "trm.dll";
 inline constexpr int kSignatureBufferSize = 40;
-// The path buffer handed to the library: a longer path does not fit.
-inline constexpr int kPathBufferSize = 264;
+// The path buffer handed to the library, as long as the system lets a path
+// be; a longer path does not fit.
+inline constexpr int kPathBufferSize = MAX_PATH;
 
 // 0 on success with a zero-terminated signature of at most 40 bytes written
 // to signature; any other result is a failure. The program passes 0, "" and 0
 // as the last three arguments.
 using GenerateTRM = int (*)(const char* path, char* signature, int, const char*, int);
 
+inline constexpr const char* kMp3EntryPoint = "MP3_generateTRM";
+inline constexpr const char* kOggEntryPoint = "OggVorbis_generateTRM";
+
 struct EntryPoints {
-    GenerateTRM mp3 = nullptr; // MP3_generateTRM
-    GenerateTRM ogg = nullptr; // OggVorbis_generateTRM
+    GenerateTRM mp3 = nullptr; // kMp3EntryPoint
+    GenerateTRM ogg = nullptr; // kOggEntryPoint
 };
 
 // Starts the sockets library and loads the signature library; a library
