@@ -272,7 +272,7 @@ TEST_F(ResultListsOnScreen, ClickingARowSelectsFocusesMarksItAndShowsItsDuplicat
     EXPECT_EQ(screen::ShownCell(duplicates, 0, 0) + " " + screen::ShownCell(duplicates, 1, 0), "a2.mp3 sub/a3.mp3");
 
     // Single selection: a Ctrl-click moves the selection.
-    screen::ClickRow(originals, b, true);
+    screen::ClickRow(originals, b, screen::Modifier::Control);
     EXPECT_FALSE(originals.GetItemState(a, LVIS_SELECTED));
     EXPECT_TRUE(originals.GetItemState(b, LVIS_SELECTED));
     EXPECT_FALSE(screen::IsShownSelected(originals, a));
@@ -285,7 +285,7 @@ TEST_F(ResultListsOnScreen, DuplicatesListTakesSeveralRows)
     screen::ClickRow(List(IDC_ORIGINALS), a);
     CListCtrl& duplicates = List(IDC_DUPLICATES);
     screen::ClickRow(duplicates, 0);
-    screen::ClickRow(duplicates, 1, true);
+    screen::ClickRow(duplicates, 1, screen::Modifier::Control);
     EXPECT_TRUE(duplicates.GetItemState(0, LVIS_SELECTED));
     EXPECT_TRUE(duplicates.GetItemState(1, LVIS_SELECTED));
     EXPECT_EQ(duplicates.GetNextItem(-1, LVNI_SELECTED), 0);

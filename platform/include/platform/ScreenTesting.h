@@ -36,8 +36,10 @@ Size BaseUnits(const CDialog& dialog);
 
 // A left click in the middle of the control's widget.
 void Click(CWnd& control);
-// A click on a row of the list (on its last column, away from the check box).
-void ClickRow(CListCtrl& list, int row, bool withControlKey = false);
+enum class Modifier { None, Control, Shift };
+// A click on a row of the list, in the middle of a column's cell (by default
+// the last column, away from the check box).
+void ClickRow(CListCtrl& list, int row, Modifier held = Modifier::None, int column = -1);
 // A click on a row's check box.
 void ClickCheckBox(CListCtrl& list, int row);
 // Focuses the edit, selects its text and types over it.
@@ -45,7 +47,7 @@ void TypeInto(CWnd& edit, const std::string& text);
 // Chooses an item of a drop-down list as a user would.
 void ChooseItem(CWnd& comboBox, int index);
 
-enum class Key { Enter, Escape, AltSpace, AltF4 };
+enum class Key { Enter, Escape, AltSpace, AltF4, Up, Down, PageUp, PageDown, Home, End, Space };
 // A key press on the widget that has the focus in the dialog's window.
 void PressKey(CDialog& dialog, Key key);
 // Gives a control the keyboard focus.
@@ -67,6 +69,10 @@ bool IsShownChecked(const CListCtrl& list, int row);
 // "left", "center" or "right": how a cell's text is aligned.
 std::string ShownAlignment(const CListCtrl& list, int row, int column);
 bool IsShownSelected(const CListCtrl& list, int row);
+// The row the list draws its focus frame on, or -1.
+int ShownFocusRow(const CListCtrl& list);
+// Rows the list shows whole right now.
+int ShownPageRows(const CListCtrl& list);
 // Whether a selected row is drawn highlighted right now.
 bool IsSelectionDrawn(const CListCtrl& list);
 bool ShowsGrid(const CListCtrl& list);

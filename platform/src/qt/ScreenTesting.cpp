@@ -166,13 +166,15 @@ void Click(CWnd& control)
     QTest::mouseClick(&widget, Qt::LeftButton, {}, widget.rect().center());
 }
 
-void ClickRow(CListCtrl& list, int row, bool withControlKey)
+void ClickRow(CListCtrl& list, int row, Modifier held, int column)
 {
     auto& view = As<QTableView>(list);
-    const QModelIndex at = Cell(view, row, std::max(0, view.model()->columnCount() - 1));
+    const QModelIndex at = Cell(view, row, column >= 0 ? column : std::max(0, view.model()->columnCount() - 1));
     view.scrollTo(at);
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, withControlKey ? Qt::ControlModifier : Qt::NoModifier,
-        view.visualRect(at).center());
+    const Qt::KeyboardModifiers modifiers = held == Modifier::Control ? Qt::ControlModifier
+        : held == Modifier::Shift                                     ? Qt::ShiftModifier
+                                                                      : Qt::NoModifier;
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, modifiers, view.visualRect(at).center());
 }
 
 void ClickCheckBox(CListCtrl& list, int row)
@@ -226,6 +228,27 @@ void PressKey(CDialog& dialog, Key key)
         break;
     case Key::AltF4:
         QTest::keyClick(&target, Qt::Key_F4, Qt::AltModifier);
+        break;
+    case Key::Up:
+        QTest::keyClick(&target, Qt::Key_Up);
+        break;
+    case Key::Down:
+        QTest::keyClick(&target, Qt::Key_Down);
+        break;
+    case Key::PageUp:
+        QTest::keyClick(&target, Qt::Key_PageUp);
+        break;
+    case Key::PageDown:
+        QTest::keyClick(&target, Qt::Key_PageDown);
+        break;
+    case Key::Home:
+        QTest::keyClick(&target, Qt::Key_Home);
+        break;
+    case Key::End:
+        QTest::keyClick(&target, Qt::Key_End);
+        break;
+    case Key::Space:
+        QTest::keyClick(&target, Qt::Key_Space);
         break;
     }
 }
@@ -320,6 +343,23 @@ bool IsShownSelected(const CListCtrl& list, int row)
 {
     const auto& view = As<QTableView>(list);
     return view.selectionModel()->isSelected(Cell(view, row, 0));
+}
+
+int ShownFocusRow(const CListCtrl& list)
+{
+    const QModelIndex current = As<QTableView>(list).currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+int ShownPageRows(const CListCtrl& list)
+{
+    const auto& view = As<QTableView>(list);
+    const QRect area = view.viewport()->rect();
+    int whole = 0;
+    for (int row = 0; row < view.model()->rowCount(); ++row)
+        if (area.contains(view.visualRect(Cell(view, row, 0)).adjusted(0, 0, 0, -1)))
+            ++whole;
+    return whole;
 }
 
 bool IsSelectionDrawn(const CListCtrl& list)
