@@ -3,6 +3,7 @@
 # The caller's EXIT trap calls x11_stop.
 
 X11_PID=
+X11_WM_PID=
 X11_TIMEOUT=${X11_TIMEOUT:-60}
 
 x11_start() {
@@ -24,7 +25,28 @@ x11_start() {
   rm -f "$number"
 }
 
+# Runs a window manager (openbox) on the display, as a desktop has one: it
+# decorates, places and focuses windows. Returns once it manages the screen.
+x11_start_wm() {
+  openbox --sm-disable >/dev/null 2>&1 &
+  X11_WM_PID=$!
+  local tries=0
+  # Only a window manager answers which desktop is the current one.
+  until xdotool get_desktop >/dev/null 2>&1; do
+    if ! kill -0 "$X11_WM_PID" 2>/dev/null || ((++tries > 200)); then
+      echo "openbox did not start" >&2
+      return 1
+    fi
+    sleep 0.05
+  done
+}
+
 x11_stop() {
+  if [ -n "$X11_WM_PID" ]; then
+    kill "$X11_WM_PID" 2>/dev/null || true
+    wait "$X11_WM_PID" 2>/dev/null || true
+    X11_WM_PID=
+  fi
   if [ -n "$X11_PID" ]; then
     kill "$X11_PID" 2>/dev/null || true
     wait "$X11_PID" 2>/dev/null || true
@@ -55,9 +77,14 @@ x11_wait_gone() {
   done
 }
 
-# Gives the window the keyboard focus (there is no window manager to do it).
+# Gives the window the keyboard focus: through the window manager when one
+# runs, directly otherwise.
 x11_focus() {
-  xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+  if [ -n "$X11_WM_PID" ]; then
+    xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowactivate "$1"
+  else
+    xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+  fi
 }
 
 # Sends keys to the focused window.
