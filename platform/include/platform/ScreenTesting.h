@@ -26,7 +26,26 @@ struct Size {
     int height;
 };
 Size WindowSize(const CDialog& dialog);
+// The window with its frame.
+Size FramedWindowSize(const CDialog& dialog);
 Size ControlSize(const CWnd& control);
+struct Rect {
+    int x, y, width, height;
+    bool operator==(const Rect&) const = default;
+};
+// Where the control's widget sits inside the window, in pixels.
+Rect ControlRect(const CWnd& control);
+// Whether the user can resize and maximise the window.
+bool IsResizable(const CDialog& dialog);
+// Resizes the window as the user does by its frame, or maximises it.
+void ResizeWindow(CDialog& dialog, Size size);
+void MaximiseWindow(CDialog& dialog);
+// The free area of the window's screen, and whether the window with its
+// frame lies on it.
+Size AvailableScreenSize(const CDialog& dialog);
+bool IsWhollyOnScreen(const CDialog& dialog);
+// Whether a label's box is wide enough for its whole text.
+bool ShowsWholeText(const CWnd& label);
 // Whether the user cannot resize the window, and whether it sits in the
 // middle of the screen (along the sides where it fits on the screen).
 bool IsFixedSize(const CDialog& dialog);

@@ -26,8 +26,9 @@ constexpr UINT kChecked = 2;
 
 class ListView final : public ControlWidget<QTableView, ListControlView> {
 public:
-    ListView(CListCtrl& list, bool showSelectionAlways, QWidget* parent)
-        : ControlWidget(list, parent), m_model(list), m_showSelectionAlways(showSelectionAlways)
+    ListView(CListCtrl& list, bool showSelectionAlways, int templateWidth, QWidget* parent)
+        : ControlWidget(list, parent), m_model(list), m_showSelectionAlways(showSelectionAlways),
+          m_templateWidth(templateWidth)
     {
         setModel(&m_model);
         ShowSelection(false);
@@ -84,11 +85,15 @@ protected:
         setShowGrid((list.GetExtendedStyle() & LVS_EX_GRIDLINES) != 0);
         verticalHeader()->setMinimumSectionSize(1);
         verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-        for (int column = 0; column < list.GetColumnCount(); ++column)
-            if (const int width = list.GetColumn(column).width; width >= 0)
-                horizontalHeader()->resizeSection(column, width);
+        ShowColumnWidths();
         for (int item = 0; item < list.GetItemCount(); ++item)
             ShowRowState(item);
+    }
+
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QTableView::resizeEvent(event);
+        ShowColumnWidths();
     }
 
     void mousePressEvent(QMouseEvent* event) override
@@ -223,6 +228,20 @@ private:
     };
 
     CListCtrl& List() const { return m_model.List(); }
+
+    // The first column, the path, takes whatever width the list has gained
+    // over its template.
+    void ShowColumnWidths()
+    {
+        const CListCtrl& list = List();
+        const int gained = width() - m_templateWidth;
+        for (int column = 0; column < list.GetColumnCount(); ++column)
+            if (int width = list.GetColumn(column).width; width >= 0) {
+                if (column == 0)
+                    width = std::max(std::min(width, 50), width + gained);
+                horizontalHeader()->resizeSection(column, width);
+            }
+    }
     bool Single() const { return List().IsSingleSelection(); }
     bool HasCheckBoxes() const { return (List().GetExtendedStyle() & LVS_EX_CHECKBOXES) != 0; }
 
@@ -386,6 +405,7 @@ private:
     const bool m_showSelectionAlways;
     bool m_syncing = false;
     int m_pressedCheckBox = -1;
+    const int m_templateWidth;
 };
 
 } // namespace
@@ -393,7 +413,7 @@ private:
 ViewPtr MakeListView(CWnd& control, const ControlTemplate& item, QWidget* parent, const QRect& rect)
 {
     auto view = std::make_unique<ListView>(
-        static_cast<CListCtrl&>(control), (item.style & LVS_SHOWSELALWAYS) != 0, parent);
+        static_cast<CListCtrl&>(control), (item.style & LVS_SHOWSELALWAYS) != 0, rect.width(), parent);
     view->setGeometry(rect);
     view->ShowAll();
     return view;

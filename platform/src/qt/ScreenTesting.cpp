@@ -127,10 +127,60 @@ Size WindowSize(const CDialog& dialog)
     return {size.width(), size.height()};
 }
 
+Size FramedWindowSize(const CDialog& dialog)
+{
+    const QSize size = WindowOf(dialog).frameGeometry().size();
+    return {size.width(), size.height()};
+}
+
 Size ControlSize(const CWnd& control)
 {
     const QSize size = WidgetOf(control).size();
     return {size.width(), size.height()};
+}
+
+Rect ControlRect(const CWnd& control)
+{
+    const QRect rect = WidgetOf(control).geometry();
+    return {rect.x(), rect.y(), rect.width(), rect.height()};
+}
+
+bool IsResizable(const CDialog& dialog)
+{
+    const qt::DialogWindow& window = WindowOf(dialog);
+    return window.minimumSize() != window.maximumSize() && (window.windowFlags() & Qt::WindowMaximizeButtonHint);
+}
+
+void ResizeWindow(CDialog& dialog, Size size)
+{
+    WindowOf(dialog).resize(size.width, size.height);
+    QApplication::processEvents();
+}
+
+void MaximiseWindow(CDialog& dialog)
+{
+    WindowOf(dialog).showMaximized();
+    QApplication::processEvents();
+}
+
+Size AvailableScreenSize(const CDialog& dialog)
+{
+    const QScreen* screen = WindowOf(dialog).screen();
+    const QSize size = screen ? screen->availableGeometry().size() : QSize();
+    return {size.width(), size.height()};
+}
+
+bool IsWhollyOnScreen(const CDialog& dialog)
+{
+    const qt::DialogWindow& window = WindowOf(dialog);
+    const QScreen* screen = window.screen();
+    return screen && screen->availableGeometry().contains(window.frameGeometry());
+}
+
+bool ShowsWholeText(const CWnd& label)
+{
+    const auto& shown = As<QLabel>(label);
+    return shown.width() >= shown.sizeHint().width();
 }
 
 bool IsFixedSize(const CDialog& dialog)
