@@ -331,6 +331,33 @@ TEST_F(ResultListsOnScreen, ClearEmptiesBothListsOnScreen)
     EXPECT_EQ(screen::ShownRowCount(List(IDC_DUPLICATES)), 0);
 }
 
+TEST_F(SearchOnScreen, LongPathsKeepTheirFileNameInSightAndWholeInTheTooltip)
+{
+    const std::string folder = "A very long album folder name that no column is wide enough to show";
+    const std::string original = folder + "/" + folder + "/01 the track.mp3";
+    const std::string duplicate = folder + "/" + folder + "/02 the copy.mp3";
+    tree.File(original, SignatureContent("one"), 2000);
+    tree.File(duplicate, SignatureContent("one"), 1000);
+    StartSearch();
+    CListCtrl& originals = List(IDC_ORIGINALS);
+    ASSERT_EQ(screen::ShownRowCount(originals), 1);
+    screen::ClickRow(originals, 0);
+    CListCtrl& duplicates = List(IDC_DUPLICATES);
+    ASSERT_EQ(screen::ShownRowCount(duplicates), 1);
+
+    const std::string ellipsis = "\xe2\x80\xa6";
+    for (const auto& [list, path, name] : {std::tuple {&originals, original, std::string("01 the track.mp3")},
+             std::tuple {&duplicates, duplicate, std::string("02 the copy.mp3")}}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(screen::ShownCell(*list, 0, 0), path);
+        const std::string drawn = screen::DrawnCell(*list, 0, 0);
+        EXPECT_NE(drawn.find(ellipsis), std::string::npos) << drawn;
+        EXPECT_TRUE(drawn.ends_with(name)) << drawn;
+        EXPECT_TRUE(drawn.starts_with("A ")) << drawn;
+        EXPECT_EQ(screen::ShownToolTip(*list, 0, 0), path);
+    }
+}
+
 TEST_F(SearchOnScreen, FileNamesAreShownDecodedAndKeptAsBytes)
 {
     const std::string utf8 = "Caf\xc3\xa9.mp3";

@@ -83,6 +83,10 @@ bool HasFocus(const CWnd& control);
 int ShownRowCount(const CListCtrl& list);
 std::string ShownCell(const CListCtrl& list, int row, int column);
 std::string ShownHeading(const CListCtrl& list, int column);
+// A cell's text as it fits its column (shortened where it does not), and its
+// tooltip.
+std::string DrawnCell(const CListCtrl& list, int row, int column);
+std::string ShownToolTip(const CListCtrl& list, int row, int column);
 int ShownColumnWidth(const CListCtrl& list, int column);
 bool IsShownChecked(const CListCtrl& list, int row);
 // "left", "center" or "right": how a cell's text is aligned.

@@ -15,6 +15,7 @@
 #include "ControlWidget.h"
 #include "Deliver.h"
 #include "ListModel.h"
+#include "PathDelegate.h"
 #include "Views.h"
 
 namespace platform::qt {
@@ -34,7 +35,7 @@ public:
         ShowSelection(false);
         setSelectionBehavior(QAbstractItemView::SelectRows);
         setWordWrap(false);
-        // The file name sits at the end of a path: keep it in sight.
+        setItemDelegate(&m_paths);
         setTextElideMode(Qt::ElideMiddle);
         setCornerButtonEnabled(false);
         setTabKeyNavigation(false);
@@ -402,6 +403,7 @@ private:
     }
 
     ListModel m_model;
+    PathDelegate m_paths;
     const bool m_showSelectionAlways;
     bool m_syncing = false;
     int m_pressedCheckBox = -1;

@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "DialogWindow.h"
+#include "PathDelegate.h"
 #include "Text.h"
 #include "Views.h"
 
@@ -360,6 +361,28 @@ std::string ShownCell(const CListCtrl& list, int row, int column)
 {
     const auto& view = As<QTableView>(list);
     return Bytes(Cell(view, row, column).data(Qt::DisplayRole).toString());
+}
+
+std::string DrawnCell(const CListCtrl& list, int row, int column)
+{
+    const auto& view = As<QTableView>(list);
+    const QModelIndex at = Cell(view, row, column);
+    QStyleOptionViewItem option;
+    option.initFrom(&view);
+    option.widget = &view;
+    option.font = view.font();
+    option.fontMetrics = view.fontMetrics();
+    option.textElideMode = view.textElideMode();
+    option.rect = view.visualRect(at);
+    if (const auto* paths = dynamic_cast<const qt::PathDelegate*>(view.itemDelegate()))
+        return Bytes(paths->DrawnText(option, at));
+    return Bytes(at.data(Qt::DisplayRole).toString());
+}
+
+std::string ShownToolTip(const CListCtrl& list, int row, int column)
+{
+    const auto& view = As<QTableView>(list);
+    return Bytes(Cell(view, row, column).data(Qt::ToolTipRole).toString());
 }
 
 std::string ShownHeading(const CListCtrl& list, int column)
