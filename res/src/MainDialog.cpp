@@ -9,13 +9,15 @@ const DialogTemplate& MainDialog()
     constexpr DWORD tab = WS_VISIBLE | WS_TABSTOP;
     constexpr DWORD label = WS_VISIBLE | SS_CENTERIMAGE;
     // The two lists take the room the window gains, three parts to one, and
-    // whatever sits right of or below them moves along; the buttons beside
-    // the originals keep their places along its height.
+    // whatever sits right of or below them moves along. The buttons beside
+    // a list spread along its height in shares that keep them apart down to
+    // the smallest size.
     constexpr Anchor widen {0, 0, 100, 0};
     constexpr Anchor right {100, 0, 100, 0};
     constexpr Anchor originals {0, 0, 100, 75};
     constexpr Anchor rightByOriginals {100, 75, 100, 75};
     constexpr auto besideOriginals = [](int share) { return Anchor {100, share, 100, share}; };
+    constexpr Anchor besideDuplicates {100, 78, 100, 78};
     constexpr Anchor byOriginals {0, 75, 0, 75};
     constexpr Anchor widenByOriginals {0, 75, 100, 75};
     constexpr Anchor duplicates {0, 75, 100, 100};
@@ -39,16 +41,16 @@ const DialogTemplate& MainDialog()
             {EtchedLine, -1, "", 57, 58, 393, 1, visible, widen},
             {ListView, IDC_ORIGINALS, "", 7, 67, 375, 198, tab | LVS_REPORT | LVS_SINGLESEL, originals},
             {DefaultPushButton, IDC_START, "Start search", 387, 67, 63, 36, tab | BS_MULTILINE, right},
-            {PushButton, IDC_CLEAR, "Clear", 387, 130, 63, 14, tab | BS_MULTILINE, besideOriginals(24)},
-            {PushButton, IDC_SELECT_ALL, "Select all", 387, 170, 63, 14, tab, besideOriginals(39)},
-            {PushButton, IDC_DESELECT_ALL, "Deselect all", 387, 187, 63, 14, tab, besideOriginals(45)},
-            {PushButton, IDC_INVERT, "Invert selection", 387, 204, 63, 14, tab, besideOriginals(52)},
-            {PushButton, IDCANCEL, "Exit", 387, 251, 63, 14, tab, besideOriginals(70)},
+            {PushButton, IDC_CLEAR, "Clear", 387, 130, 63, 14, tab | BS_MULTILINE, besideOriginals(22)},
+            {PushButton, IDC_SELECT_ALL, "Select all", 387, 170, 63, 14, tab, besideOriginals(44)},
+            {PushButton, IDC_DESELECT_ALL, "Deselect all", 387, 187, 63, 14, tab, besideOriginals(46)},
+            {PushButton, IDC_INVERT, "Invert selection", 387, 204, 63, 14, tab, besideOriginals(48)},
+            {PushButton, IDCANCEL, "Exit", 387, 251, 63, 14, tab, rightByOriginals},
             {TextLeft, IDC_LBL_DUPLICATES, "Duplicate files", 8, 269, 61, 12, label, byOriginals},
             {EtchedLine, -1, "", 65, 275, 385, 1, visible, widenByOriginals},
             {ListView, IDC_DUPLICATES, "", 7, 285, 375, 68, tab | LVS_REPORT, duplicates},
             {PushButton, IDC_DELETE, "Delete duplicates", 387, 285, 63, 14, tab | BS_MULTILINE | WS_DISABLED,
-                rightByOriginals},
+                besideDuplicates},
             {TextLeft, IDC_LBL_PROGRESS, "Search progress", 7, 356, 61, 12, label, bottom},
             {EtchedLine, -1, "", 73, 362, 377, 1, visible, widenAtBottom},
             {TextLeft, IDC_TIME_LEFT, "Time left: 0:0:0", 7, 370, 73, 12, label, bottom},
@@ -59,7 +61,7 @@ const DialogTemplate& MainDialog()
             {PushButton, IDC_ASSUME_ORIGINAL, "Assume duplicate as original", 387, 326, 63, 27,
                 tab | BS_MULTILINE | WS_DISABLED, rightAtBottom},
         },
-        340, 250,
+        340, 284,
     };
     return dialog;
 }

@@ -138,7 +138,7 @@ TEST_F(WindowTest, TheListsTakeTheRoomTheWindowGains)
         const char* name;
         int dx, dy;
     };
-    for (const Case& c : {Case {"larger", 200, 160}, Case {"smaller", -40, -80}, Case {"back", 0, 0}}) {
+    for (const Case& c : {Case {"larger", 200, 160}, Case {"smaller", -40, -30}, Case {"back", 0, 0}}) {
         SCOPED_TRACE(c.name);
         screen::ResizeWindow(dialog, {start.width + c.dx, start.height + c.dy});
         ASSERT_EQ(screen::WindowSize(dialog).width, start.width + c.dx);
@@ -160,8 +160,8 @@ TEST_F(WindowTest, TheListsTakeTheRoomTheWindowGains)
         EXPECT_EQ(rect(IDC_DIRECTORY), moved(IDC_DIRECTORY, 0, 0, c.dx, 0));
         EXPECT_EQ(rect(IDC_BROWSE), moved(IDC_BROWSE, c.dx, 0, 0, 0));
         EXPECT_EQ(rect(IDC_START), moved(IDC_START, c.dx, 0, 0, 0));
-        EXPECT_EQ(rect(IDCANCEL), moved(IDCANCEL, c.dx, c.dy * 70 / 100, 0, 0)) << "Exit keeps its place beside the list";
-        EXPECT_EQ(rect(IDC_DELETE), moved(IDC_DELETE, c.dx, top, 0, 0));
+        EXPECT_EQ(rect(IDCANCEL), moved(IDCANCEL, c.dx, top, 0, 0));
+        EXPECT_EQ(rect(IDC_DELETE), moved(IDC_DELETE, c.dx, c.dy * 78 / 100, 0, 0));
         EXPECT_EQ(rect(IDC_ASSUME_ORIGINAL), moved(IDC_ASSUME_ORIGINAL, c.dx, c.dy, 0, 0));
         EXPECT_EQ(rect(IDC_FILTER), moved(IDC_FILTER, 0, 0, 0, 0));
         EXPECT_EQ(rect(IDC_TIME_LEFT), moved(IDC_TIME_LEFT, 0, c.dy, 0, 0));
@@ -177,6 +177,30 @@ TEST_F(WindowTest, TheListsTakeTheRoomTheWindowGains)
     EXPECT_GE(screen::WindowSize(dialog).height, start.height);
     EXPECT_TRUE(screen::IsWhollyOnScreen(dialog));
     EXPECT_GE(screen::ControlRect(Item(IDC_ORIGINALS)).height, before[IDC_ORIGINALS].height);
+}
+
+TEST_F(WindowTest, ControlsStayApartAndInsideAtEverySize)
+{
+    ShowDialog();
+    const screen::Size start = screen::WindowSize(dialog);
+    const int ids[] = {IDC_DIRECTORY, IDC_BROWSE, IDC_FILTER, IDC_RECURSE, IDC_ORIGINALS, IDC_START, IDC_CLEAR,
+        IDC_SELECT_ALL, IDC_DESELECT_ALL, IDC_INVERT, IDCANCEL, IDC_DUPLICATES, IDC_DELETE, IDC_ASSUME_ORIGINAL,
+        IDC_PROGRESS, IDC_TIME_LEFT, IDC_TOTAL_TIME, IDC_FILES_PROCESSED, IDC_DUPLICATES_FOUND};
+    const auto overlap = [](const screen::Rect& a, const screen::Rect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    for (const screen::Size size : {screen::Size {1, 1}, start, screen::Size {start.width + 600, start.height + 400}}) {
+        screen::ResizeWindow(dialog, size); // the smallest size stops the first
+        const screen::Size shown = screen::WindowSize(dialog);
+        SCOPED_TRACE(std::to_string(shown.width) + "x" + std::to_string(shown.height));
+        for (int id : ids) {
+            const screen::Rect r = screen::ControlRect(Item(id));
+            EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= shown.width && r.y + r.height <= shown.height) << id;
+            for (int other : ids)
+                if (other < id)
+                    EXPECT_FALSE(overlap(r, screen::ControlRect(Item(other)))) << id << " and " << other;
+        }
+    }
 }
 
 TEST_F(WindowTest, LabelsShowTheirWholeText)
