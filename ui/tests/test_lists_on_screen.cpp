@@ -302,3 +302,18 @@ TEST_F(ManyGroupsOnScreen, CommandsActOnTheRowMovedTo)
         EXPECT_EQ(std::filesystem::exists(tree.Path(name)), name == picked) << name;
     }
 }
+
+TEST_F(ManyGroupsOnScreen, EnterAndEscInAListAreTheDialogsKeys)
+{
+    screen::ClickRow(Originals(), 1);
+    screen::PressKey(dialog, screen::Key::Enter);
+    ASSERT_EQ(boxes.Shown().size(), 1u) << "Enter pressed the default button: a new search";
+    EXPECT_TRUE(boxes.Shown()[0].text.str().starts_with("Search completed.")) << boxes.Shown()[0].text.str();
+    EXPECT_EQ(Originals().GetItemCount(), kGroups);
+    EXPECT_FALSE(dialog.HasEnded());
+
+    screen::ClickRow(Duplicates(), 0);
+    screen::PressKey(dialog, screen::Key::Escape);
+    EXPECT_TRUE(dialog.HasEnded());
+    EXPECT_EQ(dialog.ModalResult(), IDCANCEL);
+}

@@ -154,7 +154,7 @@ protected:
         }
         const int focused = FocusedRow();
         const int last = m_model.rowCount() - 1;
-        int target = -2; // no move
+        int target = 0;
         switch (event->key()) {
         case Qt::Key_Up:
             target = focused < 0 ? 0 : focused - 1;
@@ -279,7 +279,8 @@ private:
         CListCtrl& list = List();
         list.UserSetSelectionMark(row);
         Guarded([&] {
-            for (int other = list.GetNextItem(-1, LVNI_SELECTED); other != -1; other = list.GetNextItem(other, LVNI_SELECTED))
+            for (int other = list.GetNextItem(-1, LVNI_SELECTED); other != -1;
+                 other = list.GetNextItem(other, LVNI_SELECTED))
                 if (other != row)
                     list.UserSetState(other, 0, LVIS_SELECTED);
             list.UserSetState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
