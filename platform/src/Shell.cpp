@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "FolderDialog.h"
+#include "platform/Wnd.h"
 
 struct ITEMIDLIST {
     std::string path; // empty: no file-system path
@@ -51,6 +53,28 @@ public:
     ULONG Release() override { return 1; }
 };
 
+// The chooser's window as its callback sees it: the callback may move the
+// folder it starts at.
+class ChooserWindow final : public CWnd {
+public:
+    explicit ChooserWindow(std::string& startFolder) : m_startFolder(startFolder) {}
+
+    LRESULT SendMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != BFFM_SETSELECTIONA || !wParam || !lParam)
+            return FALSE;
+        const char* folder = reinterpret_cast<const char*>(lParam);
+        std::error_code error;
+        if (!std::filesystem::is_directory(folder, error))
+            return FALSE;
+        m_startFolder = folder;
+        return TRUE;
+    }
+
+private:
+    std::string& m_startFolder;
+};
+
 } // namespace
 
 namespace platform {
@@ -71,6 +95,10 @@ LPITEMIDLIST SHBrowseForFolderA(BROWSEINFOA* info)
     request.title = info->lpszTitle ? info->lpszTitle : "";
     request.startFolder = info->pidlRoot ? info->pidlRoot->path : HomeFolder();
     request.flags = info->ulFlags;
+    if (info->lpfn) {
+        ChooserWindow window(request.startFolder);
+        info->lpfn(&window, BFFM_INITIALIZED, 0, info->lParam);
+    }
     std::optional<std::string> chosen = g_chooser ? g_chooser(request) : platform::ShowFolderDialog(request);
     if (!chosen)
         return nullptr;

@@ -62,3 +62,8 @@ void CWnd::TakeOver(CWnd& other)
     if (m_view)
         m_view->Rebind(*this);
 }
+
+LRESULT CWnd::SendMessage(UINT, WPARAM, LPARAM)
+{
+    return 0;
+}

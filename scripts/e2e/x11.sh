@@ -3,12 +3,13 @@
 # The caller's EXIT trap calls x11_stop.
 
 X11_PID=
+X11_WM_PID=
 X11_TIMEOUT=${X11_TIMEOUT:-60}
 
-x11_start() {
+x11_start() { # [screen size WxH, default 1280x1024]
   local number
   number=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -nolisten tcp 3>"$number" >/dev/null 2>&1 &
   X11_PID=$!
   local tries=0
   until [ -s "$number" ]; do
@@ -24,7 +25,28 @@ x11_start() {
   rm -f "$number"
 }
 
+# Runs a window manager (openbox) on the display, as a desktop has one: it
+# decorates, places and focuses windows. Returns once it manages the screen.
+x11_start_wm() {
+  openbox --sm-disable >/dev/null 2>&1 &
+  X11_WM_PID=$!
+  local tries=0
+  # Only a window manager answers which desktop is the current one.
+  until xdotool get_desktop >/dev/null 2>&1; do
+    if ! kill -0 "$X11_WM_PID" 2>/dev/null || ((++tries > 200)); then
+      echo "openbox did not start" >&2
+      return 1
+    fi
+    sleep 0.05
+  done
+}
+
 x11_stop() {
+  if [ -n "$X11_WM_PID" ]; then
+    kill "$X11_WM_PID" 2>/dev/null || true
+    wait "$X11_WM_PID" 2>/dev/null || true
+    X11_WM_PID=
+  fi
   if [ -n "$X11_PID" ]; then
     kill "$X11_PID" 2>/dev/null || true
     wait "$X11_PID" 2>/dev/null || true
@@ -55,9 +77,14 @@ x11_wait_gone() {
   done
 }
 
-# Gives the window the keyboard focus (there is no window manager to do it).
+# Gives the window the keyboard focus: through the window manager when one
+# runs, directly otherwise.
 x11_focus() {
-  xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+  if [ -n "$X11_WM_PID" ]; then
+    xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowactivate "$1"
+  else
+    xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+  fi
 }
 
 # Sends keys to the focused window.
@@ -78,6 +105,24 @@ x11_click_dlu() {
   local px=$(((2 * x + w) * WIDTH / (2 * dlu_w)))
   local py=$(((2 * y + h) * HEIGHT / (2 * dlu_h)))
   xdotool mousemove --window "$window" "$px" "$py" click 1
+}
+
+# Prints the window's frame on the screen as "left top right bottom" (the
+# last pixel's coordinates plus one), once the window manager has framed it.
+x11_frame() {
+  local window=$1 extents tries=0
+  until extents=$(xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= \([0-9, ]*\)$/\1/p') \
+    && [ -n "$extents" ]; do
+    ((++tries > 100)) && { echo "no frame on window $window" >&2; return 1; }
+    sleep 0.05
+  done
+  local left right top bottom x y width height
+  IFS=', ' read -r left right top bottom <<<"$extents"
+  x=$(xwininfo -id "$window" | sed -n 's/.*Absolute upper-left X: *//p')
+  y=$(xwininfo -id "$window" | sed -n 's/.*Absolute upper-left Y: *//p')
+  width=$(xwininfo -id "$window" | sed -n 's/.*Width: *//p')
+  height=$(xwininfo -id "$window" | sed -n 's/.*Height: *//p')
+  echo "$((x - left)) $((y - top)) $((x + width + right)) $((y + height + bottom))"
 }
 
 x11_screenshot() {

@@ -3,6 +3,17 @@
 
 #include "ui/DupSearchDlg.h"
 
+namespace {
+
+int StartAtFolder(CWnd* browser, UINT message, LPARAM, LPARAM folder)
+{
+    if (message == BFFM_INITIALIZED)
+        browser->SendMessage(BFFM_SETSELECTIONA, TRUE, folder);
+    return 0;
+}
+
+} // namespace
+
 CFolderPicker::CFolderPicker() : m_dwFlags(0), m_szDisplayName {}, m_pidlRoot(nullptr), m_szTitle {} {}
 
 void CFolderPicker::ModifyFlags(DWORD add, DWORD remove)
@@ -21,8 +32,8 @@ int CFolderPicker::Browse(CWnd* owner, char* path)
     info.pszDisplayName = m_szDisplayName;
     info.lpszTitle = m_szTitle;
     info.ulFlags = m_dwFlags;
-    info.lpfn = nullptr;
-    info.lParam = 0;
+    info.lpfn = m_strStartFolder.IsEmpty() ? nullptr : StartAtFolder;
+    info.lParam = reinterpret_cast<LPARAM>(m_strStartFolder.c_str());
 
     LPITEMIDLIST chosen = SHBrowseForFolderA(&info);
     if (!chosen)
@@ -41,6 +52,8 @@ void CDupSearchDlg::OnBrowse()
 {
     CFolderPicker picker;
     picker.ModifyFlags(BIF_NEWDIALOGSTYLE, 0);
+    // The folder typed so far is where the user means to look.
+    picker.SetStartFolder(GetDlgItem(IDC_DIRECTORY)->GetWindowText());
 
     CString chosen;
     const int result = picker.Browse(this, chosen.GetBuffer(MAX_PATH + 1));

@@ -199,6 +199,33 @@ TEST_F(BrowseTest, ACancelledBrowseMovesTheMembersBackIntoTheControls)
     EXPECT_EQ(RecurseBox().GetCheck(), BST_CHECKED);
 }
 
+TEST_F(BrowseTest, OpensAtTheTypedFolderWhenThereIsOne)
+{
+    test_support::FixtureTree tree;
+    tree.File("Album/song.mp3", "not a folder");
+    ScopedEnv home("HOME", "/home/listener");
+    struct Case {
+        const char* name;
+        std::string typed;
+        std::string start;
+    };
+    const Case cases[] = {
+        {"a folder", tree.Root(), tree.Root()},
+        {"a folder with a separator after it", tree.Path("Album") + "/", tree.Path("Album") + "/"},
+        {"a missing folder", tree.Path("missing"), "/home/listener"},
+        {"a file", tree.Path("Album/song.mp3"), "/home/listener"},
+        {"nothing", "", "/home/listener"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedChooser chooser(std::nullopt);
+        TypeFolder(c.typed);
+        Press(IDC_BROWSE);
+        ASSERT_EQ(chooser.requests.size(), 1u);
+        EXPECT_EQ(chooser.requests[0].startFolder, c.start);
+    }
+}
+
 TEST_F(BrowseTest, AChosenFolderReplacesTypedTextAndStaysForTheNextCancel)
 {
     {

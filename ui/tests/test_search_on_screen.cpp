@@ -273,7 +273,7 @@ TEST_F(ResultListsOnScreen, ClickingARowSelectsFocusesMarksItAndShowsItsDuplicat
     EXPECT_EQ(screen::ShownCell(duplicates, 0, 0) + " " + screen::ShownCell(duplicates, 1, 0), "a2.mp3 sub/a3.mp3");
 
     // Single selection: a Ctrl-click moves the selection.
-    screen::ClickRow(originals, b, true);
+    screen::ClickRow(originals, b, screen::Modifier::Control);
     EXPECT_FALSE(originals.GetItemState(a, LVIS_SELECTED));
     EXPECT_TRUE(originals.GetItemState(b, LVIS_SELECTED));
     EXPECT_FALSE(screen::IsShownSelected(originals, a));
@@ -286,7 +286,7 @@ TEST_F(ResultListsOnScreen, DuplicatesListTakesSeveralRows)
     screen::ClickRow(List(IDC_ORIGINALS), a);
     CListCtrl& duplicates = List(IDC_DUPLICATES);
     screen::ClickRow(duplicates, 0);
-    screen::ClickRow(duplicates, 1, true);
+    screen::ClickRow(duplicates, 1, screen::Modifier::Control);
     EXPECT_TRUE(duplicates.GetItemState(0, LVIS_SELECTED));
     EXPECT_TRUE(duplicates.GetItemState(1, LVIS_SELECTED));
     EXPECT_EQ(duplicates.GetNextItem(-1, LVNI_SELECTED), 0);
@@ -330,6 +330,33 @@ TEST_F(ResultListsOnScreen, ClearEmptiesBothListsOnScreen)
     ClickButton(IDC_CLEAR);
     EXPECT_EQ(screen::ShownRowCount(List(IDC_ORIGINALS)), 0);
     EXPECT_EQ(screen::ShownRowCount(List(IDC_DUPLICATES)), 0);
+}
+
+TEST_F(SearchOnScreen, LongPathsKeepTheirFileNameInSightAndWholeInTheTooltip)
+{
+    const std::string folder = "A very long album folder name that no column is wide enough to show";
+    const std::string original = folder + "/" + folder + "/01 the track.mp3";
+    const std::string duplicate = folder + "/" + folder + "/02 the copy.mp3";
+    tree.File(original, SignatureContent("one"), 2000);
+    tree.File(duplicate, SignatureContent("one"), 1000);
+    StartSearch();
+    CListCtrl& originals = List(IDC_ORIGINALS);
+    ASSERT_EQ(screen::ShownRowCount(originals), 1);
+    screen::ClickRow(originals, 0);
+    CListCtrl& duplicates = List(IDC_DUPLICATES);
+    ASSERT_EQ(screen::ShownRowCount(duplicates), 1);
+
+    const std::string ellipsis = "\xe2\x80\xa6";
+    for (const auto& [list, path, name] : {std::tuple {&originals, original, std::string("01 the track.mp3")},
+             std::tuple {&duplicates, duplicate, std::string("02 the copy.mp3")}}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(screen::ShownCell(*list, 0, 0), path);
+        const std::string drawn = screen::DrawnCell(*list, 0, 0);
+        EXPECT_NE(drawn.find(ellipsis), std::string::npos) << drawn;
+        EXPECT_TRUE(drawn.ends_with(name)) << drawn;
+        EXPECT_TRUE(drawn.starts_with("A ")) << drawn;
+        EXPECT_EQ(screen::ShownToolTip(*list, 0, 0), path);
+    }
 }
 
 TEST_F(SearchOnScreen, FileNamesAreShownDecodedAndKeptAsBytes)

@@ -1,6 +1,7 @@
 // The main dialog's window: what it shows first, its layout and fonts, its
 // icon, its system menu and About box, and the keys and buttons that end it.
 #include <algorithm>
+#include <map>
 
 #include "WindowFixture.h"
 #include "platform/Controls.h"
@@ -18,8 +19,9 @@ TEST_F(WindowTest, FirstDisplayShowsAnEmptyFolderMp3sRecursionAndLockedCommands)
 {
     ShowDialog();
     EXPECT_EQ(screen::WindowTitle(dialog), "Find duplicate mp3's");
-    EXPECT_TRUE(screen::IsFixedSize(dialog));
+    EXPECT_TRUE(screen::IsResizable(dialog));
     EXPECT_TRUE(screen::IsCentredOnScreen(dialog));
+    EXPECT_TRUE(screen::IsWhollyOnScreen(dialog));
     EXPECT_EQ(Shown(IDC_DIRECTORY), "");
     EXPECT_TRUE(screen::HasFocus(Item(IDC_DIRECTORY))) << "the first tab stop takes the focus";
     EXPECT_EQ(Shown(IDC_FILTER), "*.mp3");
@@ -90,6 +92,143 @@ TEST_F(WindowTest, LayoutIsTheTemplateInUnitsOfTheDialogFont)
     }
 }
 
+// Also run on a 1600 x 1000 screen at twice the scale, where the template
+// is taller than the screen.
+TEST_F(WindowTest, OpensWhollyOnTheScreenAtTheTemplateSizeWhereItFits)
+{
+    ShowDialog();
+    const screen::Size base = screen::BaseUnits(dialog);
+    const screen::Size templateSize {(457 * base.width + 2) / 4, (402 * base.height + 4) / 8};
+    const screen::Size shown = screen::WindowSize(dialog);
+    const screen::Size framed = screen::FramedWindowSize(dialog);
+    const screen::Size room = screen::AvailableScreenSize(dialog);
+    SCOPED_TRACE(std::to_string(shown.width) + "x" + std::to_string(shown.height) + " framed "
+        + std::to_string(framed.width) + "x" + std::to_string(framed.height) + " on "
+        + std::to_string(room.width) + "x" + std::to_string(room.height));
+    EXPECT_TRUE(screen::IsWhollyOnScreen(dialog));
+    const int frameWidth = framed.width - shown.width;
+    const int frameHeight = framed.height - shown.height;
+    // Each side keeps its template size where that fits, and shrinks where not.
+    if (templateSize.width + frameWidth <= room.width)
+        EXPECT_EQ(shown.width, templateSize.width);
+    else
+        EXPECT_LT(shown.width, templateSize.width);
+    if (templateSize.height + frameHeight <= room.height)
+        EXPECT_EQ(shown.height, templateSize.height);
+    else
+        EXPECT_LT(shown.height, templateSize.height);
+    EXPECT_TRUE(screen::ShowsWholeText(Item(IDC_FILES_PROCESSED)));
+    EXPECT_GT(screen::ControlRect(Item(IDC_DUPLICATES)).height, 2 * base.height) << "the lists keep some rows";
+}
+
+TEST_F(WindowTest, TheListsTakeTheRoomTheWindowGains)
+{
+    ShowDialog();
+    const screen::Size start = screen::WindowSize(dialog);
+    const auto rect = [&](int id) { return screen::ControlRect(Item(id)); };
+    const int ids[] = {IDC_ORIGINALS, IDC_DUPLICATES, IDC_DIRECTORY, IDC_BROWSE, IDC_START, IDCANCEL, IDC_DELETE,
+        IDC_ASSUME_ORIGINAL, IDC_FILTER, IDC_TIME_LEFT, IDC_FILES_PROCESSED, IDC_PROGRESS};
+    std::map<int, screen::Rect> before;
+    for (int id : ids)
+        before[id] = rect(id);
+    const int pathColumns[] = {
+        screen::ShownColumnWidth(List(IDC_ORIGINALS), 0), screen::ShownColumnWidth(List(IDC_DUPLICATES), 0)};
+
+    struct Case {
+        const char* name;
+        int dx, dy;
+    };
+    for (const Case& c : {Case {"larger", 200, 160}, Case {"smaller", -40, -30}, Case {"back", 0, 0}}) {
+        SCOPED_TRACE(c.name);
+        screen::ResizeWindow(dialog, {start.width + c.dx, start.height + c.dy});
+        ASSERT_EQ(screen::WindowSize(dialog).width, start.width + c.dx);
+        ASSERT_EQ(screen::WindowSize(dialog).height, start.height + c.dy);
+        // Edges that follow a share of the change may round one pixel off.
+        const auto moved = [&](int id, int x, int y, int width, int height) {
+            const screen::Rect was = before[id];
+            const screen::Rect is = rect(id);
+            const screen::Rect expected {was.x + x, was.y + y, was.width + width, was.height + height};
+            const bool near = std::abs(is.x - expected.x) <= 1 && std::abs(is.y - expected.y) <= 1
+                && std::abs(is.width - expected.width) <= 1 && std::abs(is.height - expected.height) <= 1;
+            return near ? is : expected;
+        };
+        // Three quarters of the new height to the originals, one to the
+        // duplicates; all of the new width to both.
+        const int top = c.dy * 3 / 4;
+        EXPECT_EQ(rect(IDC_ORIGINALS), moved(IDC_ORIGINALS, 0, 0, c.dx, top));
+        EXPECT_EQ(rect(IDC_DUPLICATES), moved(IDC_DUPLICATES, 0, top, c.dx, c.dy - top));
+        EXPECT_EQ(rect(IDC_DIRECTORY), moved(IDC_DIRECTORY, 0, 0, c.dx, 0));
+        EXPECT_EQ(rect(IDC_BROWSE), moved(IDC_BROWSE, c.dx, 0, 0, 0));
+        EXPECT_EQ(rect(IDC_START), moved(IDC_START, c.dx, 0, 0, 0));
+        EXPECT_EQ(rect(IDCANCEL), moved(IDCANCEL, c.dx, top, 0, 0));
+        EXPECT_EQ(rect(IDC_DELETE), moved(IDC_DELETE, c.dx, c.dy * 78 / 100, 0, 0));
+        EXPECT_EQ(rect(IDC_ASSUME_ORIGINAL), moved(IDC_ASSUME_ORIGINAL, c.dx, c.dy, 0, 0));
+        EXPECT_EQ(rect(IDC_FILTER), moved(IDC_FILTER, 0, 0, 0, 0));
+        EXPECT_EQ(rect(IDC_TIME_LEFT), moved(IDC_TIME_LEFT, 0, c.dy, 0, 0));
+        EXPECT_EQ(rect(IDC_FILES_PROCESSED), moved(IDC_FILES_PROCESSED, c.dx, c.dy, 0, 0));
+        EXPECT_EQ(rect(IDC_PROGRESS), moved(IDC_PROGRESS, 0, c.dy, c.dx, 0));
+        EXPECT_EQ(screen::ShownColumnWidth(List(IDC_ORIGINALS), 0), pathColumns[0] + c.dx) << "the path column";
+        EXPECT_EQ(screen::ShownColumnWidth(List(IDC_DUPLICATES), 0), pathColumns[1] + c.dx) << "the path column";
+        EXPECT_EQ(screen::ShownColumnWidth(List(IDC_ORIGINALS), 1), 200) << "the other columns keep theirs";
+    }
+
+    screen::MaximiseWindow(dialog);
+    EXPECT_GE(screen::WindowSize(dialog).width, start.width);
+    EXPECT_GE(screen::WindowSize(dialog).height, start.height);
+    EXPECT_TRUE(screen::IsWhollyOnScreen(dialog));
+    EXPECT_GE(screen::ControlRect(Item(IDC_ORIGINALS)).height, before[IDC_ORIGINALS].height);
+}
+
+TEST_F(WindowTest, ControlsStayApartAndInsideAtEverySize)
+{
+    ShowDialog();
+    const screen::Size start = screen::WindowSize(dialog);
+    const int ids[] = {IDC_DIRECTORY, IDC_BROWSE, IDC_FILTER, IDC_RECURSE, IDC_ORIGINALS, IDC_START, IDC_CLEAR,
+        IDC_SELECT_ALL, IDC_DESELECT_ALL, IDC_INVERT, IDCANCEL, IDC_DUPLICATES, IDC_DELETE, IDC_ASSUME_ORIGINAL,
+        IDC_PROGRESS, IDC_TIME_LEFT, IDC_TOTAL_TIME, IDC_FILES_PROCESSED, IDC_DUPLICATES_FOUND};
+    const auto overlap = [](const screen::Rect& a, const screen::Rect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    for (const screen::Size size : {screen::Size {1, 1}, start, screen::Size {start.width + 600, start.height + 400}}) {
+        screen::ResizeWindow(dialog, size); // the smallest size stops the first
+        const screen::Size shown = screen::WindowSize(dialog);
+        SCOPED_TRACE(std::to_string(shown.width) + "x" + std::to_string(shown.height));
+        for (int id : ids) {
+            const screen::Rect r = screen::ControlRect(Item(id));
+            EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= shown.width && r.y + r.height <= shown.height) << id;
+            for (int other : ids)
+                if (other < id)
+                    EXPECT_FALSE(overlap(r, screen::ControlRect(Item(other)))) << id << " and " << other;
+        }
+    }
+}
+
+TEST_F(WindowTest, LabelsShowTheirWholeText)
+{
+    ShowDialog();
+    const screen::Rect processed = screen::ControlRect(Item(IDC_FILES_PROCESSED));
+    const screen::Rect timeLeft = screen::ControlRect(Item(IDC_TIME_LEFT));
+    struct Case {
+        int id;
+        const char* text;
+    };
+    for (const Case& c : {Case {IDC_FILES_PROCESSED, "Files processed: 1892 of 1892"},
+             Case {IDC_FILES_PROCESSED, "Files processed: 1000000 of 1000000"},
+             Case {IDC_DUPLICATES_FOUND, "Duplicates found: 1000000"},
+             Case {IDC_TIME_LEFT, "Time left: 1000:59:59"}, Case {IDC_TOTAL_TIME, "Total time: 1000:59:59"}}) {
+        SCOPED_TRACE(c.text);
+        dialog.SetDlgItemText(c.id, c.text);
+        EXPECT_EQ(Shown(c.id), c.text);
+        EXPECT_TRUE(screen::ShowsWholeText(Item(c.id)));
+    }
+    const screen::Rect grown = screen::ControlRect(Item(IDC_FILES_PROCESSED));
+    EXPECT_EQ(grown.x + grown.width, processed.x + processed.width) << "a right-aligned label keeps its right edge";
+    EXPECT_EQ(screen::ControlRect(Item(IDC_TIME_LEFT)).x, timeLeft.x) << "a left-aligned one its left edge";
+
+    dialog.SetDlgItemText(IDC_FILES_PROCESSED, "Files processed: 0 of 0");
+    EXPECT_EQ(screen::ControlRect(Item(IDC_FILES_PROCESSED)), processed) << "a short text fits its template box";
+}
+
 TEST_F(WindowTest, CaptionsAndCountersAreBoldTheRestIsNot)
 {
     for (int id : {IDC_LBL_SETTINGS, IDC_LBL_ORIGINALS, IDC_LBL_DUPLICATES, IDC_LBL_PROGRESS, IDC_TOTAL_TIME,
@@ -152,14 +291,17 @@ TEST_F(WindowTest, AboutItemRunsTheAboutBoxUntilItEnds)
     for (const auto& [how, end] : endings) {
         std::string title;
         std::string version;
+        bool fixed = false;
         screen::WhenDialogRuns(IDD_ABOUT, [&, end = end](CDialog& about) {
             title = screen::WindowTitle(about);
+            fixed = screen::IsFixedSize(about);
             version = screen::ShownText(*about.Controls()[1]);
             end(about);
         });
         screen::OpenSystemMenu(dialog, screen::MenuOpening::AltSpace, "&About Corvanta...");
         EXPECT_EQ(title, "About Corvanta") << how;
         EXPECT_EQ(version, "Corvanta Version 1.0") << how;
+        EXPECT_TRUE(fixed) << how << ": the About box keeps its size";
         EXPECT_EQ(screen::RunningModalDialog(), nullptr) << how << ": the About box has ended";
         EXPECT_TRUE(screen::IsWindowShown(dialog));
         EXPECT_FALSE(dialog.HasEnded());

@@ -15,6 +15,8 @@ inline constexpr DWORD WS_TABSTOP = 0x00010000;
 inline constexpr DWORD WS_SYSMENU = 0x00080000;
 inline constexpr DWORD WS_CAPTION = 0x00C00000;
 inline constexpr DWORD WS_POPUP = 0x80000000;
+inline constexpr DWORD WS_THICKFRAME = 0x00040000;
+inline constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
 inline constexpr DWORD DS_MODALFRAME = 0x0080;
 inline constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
 inline constexpr DWORD BS_MULTILINE = 0x00002000;
@@ -40,12 +42,20 @@ enum class ControlKind {
     ProgressBar,
 };
 
+// How far each edge of a control follows the window when the user makes it
+// larger or smaller than its template, in percent of the change: 0 stays,
+// 100 moves with the window's right or bottom edge.
+struct Anchor {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
 struct ControlTemplate {
     ControlKind kind;
     int id;
     const char* text; // for an icon: unused; see iconId
     int x, y, cx, cy;
     DWORD style = WS_VISIBLE;
+    Anchor anchor = {};
     std::vector<const char*> items = {}; // a combo box's initial items
     UINT iconId = 0;
 };
@@ -61,6 +71,8 @@ struct DialogTemplate {
     DWORD style;
     DWORD exStyle;
     std::vector<ControlTemplate> controls;
+    // With WS_THICKFRAME: the smallest size the window may take.
+    int minCx = 0, minCy = 0;
 };
 
 // An icon in several sizes: PNG images plus a scalable one.

@@ -26,7 +26,26 @@ struct Size {
     int height;
 };
 Size WindowSize(const CDialog& dialog);
+// The window with its frame.
+Size FramedWindowSize(const CDialog& dialog);
 Size ControlSize(const CWnd& control);
+struct Rect {
+    int x, y, width, height;
+    bool operator==(const Rect&) const = default;
+};
+// Where the control's widget sits inside the window, in pixels.
+Rect ControlRect(const CWnd& control);
+// Whether the user can resize and maximise the window.
+bool IsResizable(const CDialog& dialog);
+// Resizes the window as the user does by its frame, or maximises it.
+void ResizeWindow(CDialog& dialog, Size size);
+void MaximiseWindow(CDialog& dialog);
+// The free area of the window's screen, and whether the window with its
+// frame lies on it.
+Size AvailableScreenSize(const CDialog& dialog);
+bool IsWhollyOnScreen(const CDialog& dialog);
+// Whether a label's box is wide enough for its whole text.
+bool ShowsWholeText(const CWnd& label);
 // Whether the user cannot resize the window, and whether it sits in the
 // middle of the screen (along the sides where it fits on the screen).
 bool IsFixedSize(const CDialog& dialog);
@@ -36,8 +55,10 @@ Size BaseUnits(const CDialog& dialog);
 
 // A left click in the middle of the control's widget.
 void Click(CWnd& control);
-// A click on a row of the list (on its last column, away from the check box).
-void ClickRow(CListCtrl& list, int row, bool withControlKey = false);
+enum class Modifier { None, Control, Shift };
+// A click on a row of the list, in the middle of a column's cell (by default
+// the last column, away from the check box).
+void ClickRow(CListCtrl& list, int row, Modifier held = Modifier::None, int column = -1);
 // A click on a row's check box.
 void ClickCheckBox(CListCtrl& list, int row);
 // Focuses the edit, selects its text and types over it.
@@ -45,7 +66,7 @@ void TypeInto(CWnd& edit, const std::string& text);
 // Chooses an item of a drop-down list as a user would.
 void ChooseItem(CWnd& comboBox, int index);
 
-enum class Key { Enter, Escape, AltSpace, AltF4 };
+enum class Key { Enter, Escape, AltSpace, AltF4, Up, Down, PageUp, PageDown, Home, End, Space };
 // A key press on the widget that has the focus in the dialog's window.
 void PressKey(CDialog& dialog, Key key);
 // Gives a control the keyboard focus.
@@ -62,11 +83,19 @@ bool HasFocus(const CWnd& control);
 int ShownRowCount(const CListCtrl& list);
 std::string ShownCell(const CListCtrl& list, int row, int column);
 std::string ShownHeading(const CListCtrl& list, int column);
+// A cell's text as it fits its column (shortened where it does not), and its
+// tooltip.
+std::string DrawnCell(const CListCtrl& list, int row, int column);
+std::string ShownToolTip(const CListCtrl& list, int row, int column);
 int ShownColumnWidth(const CListCtrl& list, int column);
 bool IsShownChecked(const CListCtrl& list, int row);
 // "left", "center" or "right": how a cell's text is aligned.
 std::string ShownAlignment(const CListCtrl& list, int row, int column);
 bool IsShownSelected(const CListCtrl& list, int row);
+// The row the list draws its focus frame on, or -1.
+int ShownFocusRow(const CListCtrl& list);
+// Rows the list shows whole right now.
+int ShownPageRows(const CListCtrl& list);
 // Whether a selected row is drawn highlighted right now.
 bool IsSelectionDrawn(const CListCtrl& list);
 bool ShowsGrid(const CListCtrl& list);

@@ -26,7 +26,12 @@ struct ITEMIDLIST;
 using LPITEMIDLIST = ITEMIDLIST*;
 using LPCITEMIDLIST = const ITEMIDLIST*;
 
+// The callback hears BFFM_INITIALIZED once, before the chooser shows. The
+// window it is handed takes BFFM_SETSELECTIONA with wParam TRUE and lParam a
+// path: the chooser then starts at that folder, if it is one.
 using BFFCALLBACK = int (*)(CWnd* window, UINT message, LPARAM lParam, LPARAM data);
+inline constexpr UINT BFFM_INITIALIZED = 1;
+inline constexpr UINT BFFM_SETSELECTIONA = 0x0400 + 102;
 
 struct BROWSEINFOA {
     CWnd* hwndOwner = nullptr;
@@ -34,8 +39,8 @@ struct BROWSEINFOA {
     char* pszDisplayName = nullptr; // receives the chosen folder's name, MAX_PATH bytes
     const char* lpszTitle = nullptr;
     UINT ulFlags = 0;
-    BFFCALLBACK lpfn = nullptr; // never called: the chooser reports no events
-    LPARAM lParam = 0;
+    BFFCALLBACK lpfn = nullptr;
+    LPARAM lParam = 0; // handed to lpfn
     int iImage = 0;
 };
 

@@ -59,6 +59,9 @@ public:
     BOOL IsWindowVisible() const { return m_bVisible; }
 
     void SetFont(CFont* font, BOOL redraw = TRUE);
+
+    // A window that takes no messages answers 0.
+    virtual LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     CFont* GetFont() const { return m_pFont; }
 
     // Replaces this object's state with another's of the same kind, taking

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
@@ -24,11 +25,23 @@ DialogWindow::DialogWindow(CDialog& dialog, const QFont& font) : m_dialog(&dialo
     const DialogTemplate& layout = *dialog.Template();
     // A window of the task bar stands on its own; other dialogs belong to
     // the window that opened them.
-    setWindowFlags(((layout.exStyle & WS_EX_APPWINDOW) ? Qt::Window : Qt::Dialog) | Qt::CustomizeWindowHint
-        | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-        | Qt::MSWindowsFixedSizeDialogHint);
+    const bool sizable = (layout.style & WS_THICKFRAME) != 0;
+    Qt::WindowFlags flags = ((layout.exStyle & WS_EX_APPWINDOW) ? Qt::Window : Qt::Dialog) | Qt::CustomizeWindowHint
+        | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (!sizable)
+        flags |= Qt::MSWindowsFixedSizeDialogHint;
+    if (layout.style & WS_MAXIMIZEBOX)
+        flags |= Qt::WindowMaximizeButtonHint;
+    setWindowFlags(flags);
     setFont(font);
-    setFixedSize(m_units.X(layout.cx), m_units.Y(layout.cy));
+    m_templateSize = QSize(m_units.X(layout.cx), m_units.Y(layout.cy));
+    if (sizable) {
+        setMinimumSize(std::min(m_templateSize.width(), m_units.X(layout.minCx)),
+            std::min(m_templateSize.height(), m_units.Y(layout.minCy)));
+        resize(m_templateSize);
+    } else {
+        setFixedSize(m_templateSize);
+    }
     setWindowTitle(Shown(dialog.GetWindowText()));
 }
 
@@ -59,6 +72,47 @@ void DialogWindow::WatchKeys()
         child->installEventFilter(this);
 }
 
+void DialogWindow::AddToLayout(QWidget* widget, const Anchor& anchor)
+{
+    m_layout.push_back({widget, widget->geometry(), anchor});
+    Place(widget, widget->geometry(), anchor);
+}
+
+void DialogWindow::Relayout(QWidget* widget)
+{
+    for (const LaidOut& item : m_layout)
+        if (item.widget == widget)
+            Place(item.widget, item.rect, item.anchor);
+}
+
+void DialogWindow::Place(QWidget* widget, const QRect& rect, const Anchor& anchor) const
+{
+    const int dx = width() - m_templateSize.width();
+    const int dy = height() - m_templateSize.height();
+    QRect placed = rect.adjusted(dx * anchor.left / 100, dy * anchor.top / 100, dx * anchor.right / 100,
+        dy * anchor.bottom / 100);
+    // A label shows its whole text: it grows away from the side it is
+    // aligned to, over whatever lies beside it.
+    if (auto* label = qobject_cast<QLabel*>(widget); label && label->pixmap().isNull()) {
+        const int wanted = label->sizeHint().width();
+        if (wanted > placed.width()) {
+            if (label->alignment() & Qt::AlignRight)
+                placed.setLeft(placed.right() + 1 - wanted);
+            else
+                placed.setWidth(wanted);
+            label->raise();
+        }
+    }
+    widget->setGeometry(placed);
+}
+
+void DialogWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    for (const LaidOut& item : m_layout)
+        Place(item.widget, item.rect, item.anchor);
+}
+
 INT_PTR DialogWindow::RunModal()
 {
     if (m_dialog->HasEnded())
@@ -85,8 +139,10 @@ void DialogWindow::ShowActive()
     show();
     // The frame is known once the window is shown; the first placement
     // could only go by the client area.
-    if (firstTime)
+    if (firstTime) {
+        FitOnScreen();
         CentreInPlace();
+    }
     activateWindow();
     FocusFirstTabStop();
 }
@@ -120,7 +176,26 @@ void DialogWindow::PlaceFirstTime()
     } else if (const QScreen* screen = QGuiApplication::primaryScreen())
         around = screen->availableGeometry();
     m_placeAround = around;
+    FitOnScreen();
     CentreInPlace();
+}
+
+// A window larger than the screen (a large scale, a small screen) shrinks
+// to it, as far as its smallest size allows.
+void DialogWindow::FitOnScreen()
+{
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen || minimumSize() == maximumSize())
+        return;
+    const QRect area = screen->availableGeometry();
+    QSize frame = frameGeometry().size() - size();
+    // Before the window is shown its frame is not known: leave room for a
+    // title bar and borders.
+    if (frame.isEmpty())
+        frame = QSize(2 * m_units.X(2), m_units.Y(12) + 2 * m_units.X(2));
+    const QSize fits = (area.size() - frame).boundedTo(m_templateSize).expandedTo(minimumSize());
+    if (fits != size())
+        resize(fits);
 }
 
 void DialogWindow::CentreInPlace()
@@ -128,7 +203,15 @@ void DialogWindow::CentreInPlace()
     if (!m_placeAround.isValid())
         return;
     const QRect frame = frameGeometry();
-    move(m_placeAround.center() - QPoint((frame.width() - 1) / 2, (frame.height() - 1) / 2));
+    QPoint topLeft = m_placeAround.center() - QPoint((frame.width() - 1) / 2, (frame.height() - 1) / 2);
+    // Centred over its owner or not, the window opens on the screen, its
+    // title bar first.
+    if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        topLeft.setX(std::max(area.left(), std::min(topLeft.x(), area.right() + 1 - frame.width())));
+        topLeft.setY(std::max(area.top(), std::min(topLeft.y(), area.bottom() + 1 - frame.height())));
+    }
+    move(topLeft);
 }
 
 void DialogWindow::FocusFirstTabStop()

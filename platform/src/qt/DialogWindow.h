@@ -1,6 +1,6 @@
 #pragma once
-// A dialog's window: fixed in size, titled from the template, running
-// modally until the dialog ends. Its keys and its close command become the
+// A dialog's window: titled from the template, fixed in size unless the
+// template gives it a sizing frame, running modally until the dialog ends. Its keys and its close command become the
 // dialog's messages: Esc the cancel command, Enter the default button's,
 // Alt+Space and a right-click on the background its system menu, the close
 // button and Alt+F4 the close command.
@@ -8,8 +8,11 @@
 #include <QEventLoop>
 #include <QWidget>
 
+#include <vector>
+
 #include "DialogUnits.h"
 #include "platform/Dialog.h"
+#include "platform/DialogTemplate.h"
 
 namespace platform::qt {
 
@@ -23,6 +26,11 @@ public:
     void SetDefaultId(int id) { m_defaultId = id; }
     // Watches the keys of every control for the window's own keys.
     void WatchKeys();
+    // Places a control's widget at its template rectangle (in pixels), moved
+    // by its anchor as the window grows or shrinks.
+    void AddToLayout(QWidget* widget, const Anchor& anchor);
+    // Places one widget again, as after its text changed.
+    void Relayout(QWidget* widget);
 
     INT_PTR RunModal();
     void EndModal();
@@ -45,6 +53,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -53,6 +62,8 @@ private:
     void PressCancel();
     void PlaceFirstTime();
     void CentreInPlace();
+    void FitOnScreen();
+    void Place(QWidget* widget, const QRect& rect, const Anchor& anchor) const;
     void FocusFirstTabStop();
 
     CDialog* m_dialog;
@@ -61,6 +72,13 @@ private:
     QEventLoop* m_loop = nullptr;
     bool m_placed = false;
     QRect m_placeAround; // what the window is centred in
+    QSize m_templateSize;
+    struct LaidOut {
+        QWidget* widget;
+        QRect rect; // at the template's size
+        Anchor anchor;
+    };
+    std::vector<LaidOut> m_layout;
 };
 
 } // namespace platform::qt

@@ -85,6 +85,7 @@ void AttachViews(CDialog& dialog)
                 QWidget::setTabOrder(previousTabStop, widget);
             previousTabStop = widget;
         }
+        window->AddToLayout(widget, item.anchor);
         controls[i]->SetView(std::move(view));
     }
     window->WatchKeys();

@@ -18,9 +18,6 @@ Qt::Alignment ColumnAlignment(int format)
     }
 }
 
-// The state image: 1 an empty box, 2 a checked one.
-constexpr UINT kChecked = 2;
-
 } // namespace
 
 void ListModel::Rebind(CListCtrl& list)
@@ -85,19 +82,6 @@ QVariant ListModel::data(const QModelIndex& index, int role) const
     default:
         return {};
     }
-}
-
-bool ListModel::setData(const QModelIndex& index, const QVariant& value, int role)
-{
-    if (!index.isValid() || index.column() != 0 || role != Qt::CheckStateRole || !HasCheckBoxes())
-        return false;
-    const bool checked = value.toInt() == Qt::Checked;
-    // The user's click: the control changes the state image and tells the
-    // dialog, which may act on it at once.
-    Guarded([&] {
-        m_list->UserSetState(index.row(), INDEXTOSTATEIMAGEMASK(checked ? kChecked : 1), LVIS_STATEIMAGEMASK);
-    });
-    return true;
 }
 
 Qt::ItemFlags ListModel::flags(const QModelIndex& index) const

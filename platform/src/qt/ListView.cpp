@@ -1,30 +1,42 @@
 // A list view in report mode over a list control's rows: columns, check
-// boxes, grid lines, full-row and single or multiple selection. The user's
-// selection, focus and checks go into the control, which tells the dialog;
-// the program's changes come back through the control's notifications.
+// boxes, grid lines, full-row and single or multiple selection. The view
+// decides nothing of its own: every click and key becomes a change of the
+// control's selection, focus, mark and checks, which tells the dialog, and
+// the view then shows what the control holds.
 #include <QApplication>
 #include <QFocusEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 
 #include "ControlWidget.h"
 #include "Deliver.h"
 #include "ListModel.h"
+#include "PathDelegate.h"
 #include "Views.h"
 
 namespace platform::qt {
 namespace {
 
+// The state image: 1 an empty box, 2 a checked one.
+constexpr UINT kUnchecked = 1;
+constexpr UINT kChecked = 2;
+
 class ListView final : public ControlWidget<QTableView, ListControlView> {
 public:
-    ListView(CListCtrl& list, bool showSelectionAlways, QWidget* parent)
-        : ControlWidget(list, parent), m_model(list), m_showSelectionAlways(showSelectionAlways)
+    ListView(CListCtrl& list, bool showSelectionAlways, int templateWidth, QWidget* parent)
+        : ControlWidget(list, parent), m_model(list), m_showSelectionAlways(showSelectionAlways),
+          m_templateWidth(templateWidth)
     {
         setModel(&m_model);
         ShowSelection(false);
         setSelectionBehavior(QAbstractItemView::SelectRows);
         setWordWrap(false);
+        setItemDelegate(&m_paths);
+        setTextElideMode(Qt::ElideMiddle);
         setCornerButtonEnabled(false);
         setTabKeyNavigation(false);
         setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -74,24 +86,131 @@ protected:
         setShowGrid((list.GetExtendedStyle() & LVS_EX_GRIDLINES) != 0);
         verticalHeader()->setMinimumSectionSize(1);
         verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-        for (int column = 0; column < list.GetColumnCount(); ++column)
-            if (const int width = list.GetColumn(column).width; width >= 0)
-                horizontalHeader()->resizeSection(column, width);
+        ShowColumnWidths();
         for (int item = 0; item < list.GetItemCount(); ++item)
             ShowRowState(item);
     }
 
-    void mousePressEvent(QMouseEvent* event) override
+    void resizeEvent(QResizeEvent* event) override
     {
-        if (const QModelIndex at = indexAt(event->position().toPoint()); at.isValid())
-            m_model.List().UserSetSelectionMark(at.row());
-        QTableView::mousePressEvent(event);
+        QTableView::resizeEvent(event);
+        ShowColumnWidths();
     }
 
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        event->accept();
+        m_pressedCheckBox = -1;
+        if (event->button() != Qt::LeftButton)
+            return;
+        const QPoint at = event->position().toPoint();
+        const QModelIndex index = indexAt(at);
+        if (!index.isValid())
+            return;
+        // The check box toggles when the button comes up over it, and moves
+        // nothing else.
+        if (OnCheckBox(index, at)) {
+            m_pressedCheckBox = index.row();
+            return;
+        }
+        const Qt::KeyboardModifiers modifiers = event->modifiers();
+        if (!Single() && (modifiers & Qt::ShiftModifier))
+            ExtendTo(index.row());
+        else if (!Single() && (modifiers & Qt::ControlModifier))
+            ToggleSelection(index.row());
+        else
+            MoveTo(index.row());
+    }
+
+    // The second press of a double click is one more press.
+    void mouseDoubleClickEvent(QMouseEvent* event) override { mousePressEvent(event); }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        event->accept();
+        const int pressed = std::exchange(m_pressedCheckBox, -1);
+        if (event->button() != Qt::LeftButton || pressed < 0)
+            return;
+        const QPoint at = event->position().toPoint();
+        if (const QModelIndex index = indexAt(at); index.isValid() && index.row() == pressed && OnCheckBox(index, at))
+            ToggleCheck(pressed);
+    }
+
+    // No selection by dragging: a row is picked by its click alone.
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (event->buttons() == Qt::NoButton)
+            QTableView::mouseMoveEvent(event);
+        else
+            event->accept();
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+        if (modifiers & Qt::AltModifier) {
+            QTableView::keyPressEvent(event);
+            return;
+        }
+        const int focused = FocusedRow();
+        const int last = m_model.rowCount() - 1;
+        int target = 0;
+        switch (event->key()) {
+        case Qt::Key_Up:
+            target = focused < 0 ? 0 : focused - 1;
+            break;
+        case Qt::Key_Down:
+            target = focused < 0 ? 0 : focused + 1;
+            break;
+        case Qt::Key_PageUp:
+            target = focused < 0 ? 0 : focused - PageRows();
+            break;
+        case Qt::Key_PageDown:
+            target = focused < 0 ? 0 : focused + PageRows();
+            break;
+        case Qt::Key_Home:
+            target = 0;
+            break;
+        case Qt::Key_End:
+            target = last;
+            break;
+        case Qt::Key_Space:
+            event->accept();
+            if (focused >= 0)
+                PressSpace(focused, modifiers);
+            return;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            event->accept();
+            horizontalScrollBar()->triggerAction(event->key() == Qt::Key_Left
+                    ? QAbstractSlider::SliderSingleStepSub
+                    : QAbstractSlider::SliderSingleStepAdd);
+            return;
+        default:
+            // Selecting everything at once is no command of these lists.
+            if (event->matches(QKeySequence::SelectAll))
+                event->accept();
+            else
+                QTableView::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+        if (last < 0)
+            return;
+        target = std::clamp(target, 0, last);
+        if (!Single() && (modifiers & Qt::ShiftModifier))
+            ExtendTo(target);
+        else
+            MoveTo(target);
+    }
+
+    // The focus arriving by Tab or a click picks no row: the first key or
+    // click does.
     void focusInEvent(QFocusEvent* event) override
     {
         ShowSelection(true);
-        QTableView::focusInEvent(event);
+        QAbstractScrollArea::focusInEvent(event);
+        viewport()->update();
     }
 
     void focusOutEvent(QFocusEvent* event) override
@@ -109,11 +228,133 @@ private:
         bool m_was;
     };
 
+    CListCtrl& List() const { return m_model.List(); }
+
+    // The first column, the path, takes whatever width the list has gained
+    // over its template.
+    void ShowColumnWidths()
+    {
+        const CListCtrl& list = List();
+        const int gained = width() - m_templateWidth;
+        for (int column = 0; column < list.GetColumnCount(); ++column)
+            if (int width = list.GetColumn(column).width; width >= 0) {
+                if (column == 0)
+                    width = std::max(std::min(width, 50), width + gained);
+                horizontalHeader()->resizeSection(column, width);
+            }
+    }
+    bool Single() const { return List().IsSingleSelection(); }
+    bool HasCheckBoxes() const { return (List().GetExtendedStyle() & LVS_EX_CHECKBOXES) != 0; }
+
+    int FocusedRow() const
+    {
+        const CListCtrl& list = List();
+        for (int row = 0; row < list.GetItemCount(); ++row)
+            if (list.GetItemState(row, LVIS_FOCUSED))
+                return row;
+        return -1;
+    }
+
+    // Rows that fit in the view at once, the step of Page Up and Page Down.
+    int PageRows() const
+    {
+        return std::max(1, viewport()->height() / std::max(1, verticalHeader()->defaultSectionSize()));
+    }
+
+    bool OnCheckBox(const QModelIndex& index, const QPoint& at) const
+    {
+        if (index.column() != 0 || !HasCheckBoxes())
+            return false;
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.rect = visualRect(index);
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        return style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this).contains(at);
+    }
+
+    // The row becomes the only selected one, the focused one and the mark,
+    // as a plain click or an arrow key makes it.
+    void MoveTo(int row)
+    {
+        CListCtrl& list = List();
+        list.UserSetSelectionMark(row);
+        Guarded([&] {
+            for (int other = list.GetNextItem(-1, LVNI_SELECTED); other != -1;
+                 other = list.GetNextItem(other, LVNI_SELECTED))
+                if (other != row)
+                    list.UserSetState(other, 0, LVIS_SELECTED);
+            list.UserSetState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        });
+        ShowRow(row);
+    }
+
+    // Shift: the rows from the mark to this one are selected, the focus
+    // moves here and the mark stays where the range began.
+    void ExtendTo(int row)
+    {
+        CListCtrl& list = List();
+        const int anchor = list.GetSelectionMark();
+        if (anchor < 0 || anchor >= list.GetItemCount()) {
+            MoveTo(row);
+            return;
+        }
+        const auto [first, last] = std::minmax(anchor, row);
+        Guarded([&] {
+            for (int other = 0; other < list.GetItemCount(); ++other)
+                if (other < first || other > last)
+                    list.UserSetState(other, 0, LVIS_SELECTED);
+            for (int inside = first; inside <= last; ++inside)
+                if (inside != row)
+                    list.UserSetState(inside, LVIS_SELECTED, LVIS_SELECTED);
+            list.UserSetState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        });
+        ShowRow(row);
+    }
+
+    // Ctrl: this row joins or leaves the selection and takes the focus and
+    // the mark.
+    void ToggleSelection(int row)
+    {
+        CListCtrl& list = List();
+        list.UserSetSelectionMark(row);
+        const UINT selected = list.GetItemState(row, LVIS_SELECTED) ? 0 : LVIS_SELECTED;
+        Guarded([&] { list.UserSetState(row, selected | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED); });
+        ShowRow(row);
+    }
+
+    void ToggleCheck(int row)
+    {
+        CListCtrl& list = List();
+        const UINT image = list.GetCheck(row) ? kUnchecked : kChecked;
+        Guarded([&] { list.UserSetState(row, INDEXTOSTATEIMAGEMASK(image), LVIS_STATEIMAGEMASK); });
+    }
+
+    // Space checks a list with check boxes; in another it picks the focused
+    // row, or with Ctrl adds it to the selection or takes it out.
+    void PressSpace(int focused, Qt::KeyboardModifiers modifiers)
+    {
+        if (HasCheckBoxes())
+            ToggleCheck(focused);
+        else if (!Single() && (modifiers & Qt::ControlModifier))
+            ToggleSelection(focused);
+        else
+            MoveTo(focused);
+    }
+
+    void ShowRow(int row)
+    {
+        if (row >= 0 && row < m_model.rowCount())
+            scrollTo(m_model.index(row, std::max(0, columnAt(0))));
+    }
+
+    // Qt moves the selection or the current row on its own only for what
+    // the handlers above leave to it (typing a row's first letters); the
+    // control follows as after a click.
     void PushSelection(const QItemSelection& selected, const QItemSelection& deselected)
     {
         if (m_syncing)
             return;
-        CListCtrl& list = m_model.List();
+        CListCtrl& list = List();
         Guarded([&] {
             for (const QItemSelectionRange& range : deselected)
                 for (int row = range.top(); row <= range.bottom(); ++row)
@@ -128,9 +369,7 @@ private:
     {
         if (m_syncing || !current.isValid())
             return;
-        CListCtrl& list = m_model.List();
-        list.UserSetSelectionMark(current.row());
-        Guarded([&] { list.UserSetState(current.row(), LVIS_FOCUSED, LVIS_FOCUSED); });
+        MoveTo(current.row());
     }
 
     // A list without the show-selection-always style draws no selection
@@ -150,7 +389,7 @@ private:
     // Brings the view's selection and current row in line with the control.
     void ShowRowState(int item)
     {
-        const CListCtrl& list = m_model.List();
+        const CListCtrl& list = List();
         if (item < 0 || item >= m_model.rowCount())
             return;
         const Quiet quiet(m_syncing);
@@ -160,12 +399,16 @@ private:
             selectionModel()->select(at, (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
                     | QItemSelectionModel::Rows);
         if (list.GetItemState(item, LVIS_FOCUSED) && currentIndex().row() != item)
-            selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+            selectionModel()->setCurrentIndex(m_model.index(item, std::max(0, currentIndex().column())),
+                QItemSelectionModel::NoUpdate);
     }
 
     ListModel m_model;
+    PathDelegate m_paths;
     const bool m_showSelectionAlways;
     bool m_syncing = false;
+    int m_pressedCheckBox = -1;
+    const int m_templateWidth;
 };
 
 } // namespace
@@ -173,7 +416,7 @@ private:
 ViewPtr MakeListView(CWnd& control, const ControlTemplate& item, QWidget* parent, const QRect& rect)
 {
     auto view = std::make_unique<ListView>(
-        static_cast<CListCtrl&>(control), (item.style & LVS_SHOWSELALWAYS) != 0, parent);
+        static_cast<CListCtrl&>(control), (item.style & LVS_SHOWSELALWAYS) != 0, rect.width(), parent);
     view->setGeometry(rect);
     view->ShowAll();
     return view;

@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "DialogWindow.h"
+#include "PathDelegate.h"
 #include "Text.h"
 #include "Views.h"
 
@@ -127,10 +128,60 @@ Size WindowSize(const CDialog& dialog)
     return {size.width(), size.height()};
 }
 
+Size FramedWindowSize(const CDialog& dialog)
+{
+    const QSize size = WindowOf(dialog).frameGeometry().size();
+    return {size.width(), size.height()};
+}
+
 Size ControlSize(const CWnd& control)
 {
     const QSize size = WidgetOf(control).size();
     return {size.width(), size.height()};
+}
+
+Rect ControlRect(const CWnd& control)
+{
+    const QRect rect = WidgetOf(control).geometry();
+    return {rect.x(), rect.y(), rect.width(), rect.height()};
+}
+
+bool IsResizable(const CDialog& dialog)
+{
+    const qt::DialogWindow& window = WindowOf(dialog);
+    return window.minimumSize() != window.maximumSize() && (window.windowFlags() & Qt::WindowMaximizeButtonHint);
+}
+
+void ResizeWindow(CDialog& dialog, Size size)
+{
+    WindowOf(dialog).resize(size.width, size.height);
+    QApplication::processEvents();
+}
+
+void MaximiseWindow(CDialog& dialog)
+{
+    WindowOf(dialog).showMaximized();
+    QApplication::processEvents();
+}
+
+Size AvailableScreenSize(const CDialog& dialog)
+{
+    const QScreen* screen = WindowOf(dialog).screen();
+    const QSize size = screen ? screen->availableGeometry().size() : QSize();
+    return {size.width(), size.height()};
+}
+
+bool IsWhollyOnScreen(const CDialog& dialog)
+{
+    const qt::DialogWindow& window = WindowOf(dialog);
+    const QScreen* screen = window.screen();
+    return screen && screen->availableGeometry().contains(window.frameGeometry());
+}
+
+bool ShowsWholeText(const CWnd& label)
+{
+    const auto& shown = As<QLabel>(label);
+    return shown.width() >= shown.sizeHint().width();
 }
 
 bool IsFixedSize(const CDialog& dialog)
@@ -166,13 +217,15 @@ void Click(CWnd& control)
     QTest::mouseClick(&widget, Qt::LeftButton, {}, widget.rect().center());
 }
 
-void ClickRow(CListCtrl& list, int row, bool withControlKey)
+void ClickRow(CListCtrl& list, int row, Modifier held, int column)
 {
     auto& view = As<QTableView>(list);
-    const QModelIndex at = Cell(view, row, std::max(0, view.model()->columnCount() - 1));
+    const QModelIndex at = Cell(view, row, column >= 0 ? column : std::max(0, view.model()->columnCount() - 1));
     view.scrollTo(at);
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, withControlKey ? Qt::ControlModifier : Qt::NoModifier,
-        view.visualRect(at).center());
+    const Qt::KeyboardModifiers modifiers = held == Modifier::Control ? Qt::ControlModifier
+        : held == Modifier::Shift                                     ? Qt::ShiftModifier
+                                                                      : Qt::NoModifier;
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, modifiers, view.visualRect(at).center());
 }
 
 void ClickCheckBox(CListCtrl& list, int row)
@@ -226,6 +279,27 @@ void PressKey(CDialog& dialog, Key key)
         break;
     case Key::AltF4:
         QTest::keyClick(&target, Qt::Key_F4, Qt::AltModifier);
+        break;
+    case Key::Up:
+        QTest::keyClick(&target, Qt::Key_Up);
+        break;
+    case Key::Down:
+        QTest::keyClick(&target, Qt::Key_Down);
+        break;
+    case Key::PageUp:
+        QTest::keyClick(&target, Qt::Key_PageUp);
+        break;
+    case Key::PageDown:
+        QTest::keyClick(&target, Qt::Key_PageDown);
+        break;
+    case Key::Home:
+        QTest::keyClick(&target, Qt::Key_Home);
+        break;
+    case Key::End:
+        QTest::keyClick(&target, Qt::Key_End);
+        break;
+    case Key::Space:
+        QTest::keyClick(&target, Qt::Key_Space);
         break;
     }
 }
@@ -289,6 +363,28 @@ std::string ShownCell(const CListCtrl& list, int row, int column)
     return Bytes(Cell(view, row, column).data(Qt::DisplayRole).toString());
 }
 
+std::string DrawnCell(const CListCtrl& list, int row, int column)
+{
+    const auto& view = As<QTableView>(list);
+    const QModelIndex at = Cell(view, row, column);
+    QStyleOptionViewItem option;
+    option.initFrom(&view);
+    option.widget = &view;
+    option.font = view.font();
+    option.fontMetrics = view.fontMetrics();
+    option.textElideMode = view.textElideMode();
+    option.rect = view.visualRect(at);
+    if (const auto* paths = dynamic_cast<const qt::PathDelegate*>(view.itemDelegate()))
+        return Bytes(paths->DrawnText(option, at));
+    return Bytes(at.data(Qt::DisplayRole).toString());
+}
+
+std::string ShownToolTip(const CListCtrl& list, int row, int column)
+{
+    const auto& view = As<QTableView>(list);
+    return Bytes(Cell(view, row, column).data(Qt::ToolTipRole).toString());
+}
+
 std::string ShownHeading(const CListCtrl& list, int column)
 {
     return Bytes(As<QTableView>(list).model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
@@ -320,6 +416,23 @@ bool IsShownSelected(const CListCtrl& list, int row)
 {
     const auto& view = As<QTableView>(list);
     return view.selectionModel()->isSelected(Cell(view, row, 0));
+}
+
+int ShownFocusRow(const CListCtrl& list)
+{
+    const QModelIndex current = As<QTableView>(list).currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+int ShownPageRows(const CListCtrl& list)
+{
+    const auto& view = As<QTableView>(list);
+    const QRect area = view.viewport()->rect();
+    int whole = 0;
+    for (int row = 0; row < view.model()->rowCount(); ++row)
+        if (area.contains(view.visualRect(Cell(view, row, 0)).adjusted(0, 0, 0, -1)))
+            ++whole;
+    return whole;
 }
 
 bool IsSelectionDrawn(const CListCtrl& list)

@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "ControlWidget.h"
+#include "DialogWindow.h"
 #include "Icons.h"
 #include "Text.h"
 #include "Views.h"
@@ -20,7 +21,13 @@ public:
     }
 
 protected:
-    void ShowText() override { setText(Shown(Control().GetWindowText())); }
+    void ShowText() override
+    {
+        setText(Shown(Control().GetWindowText()));
+        // A longer text may need a wider box.
+        if (auto* window = dynamic_cast<DialogWindow*>(parentWidget()))
+            window->Relayout(this);
+    }
 };
 
 class EtchedLineView final : public ControlWidget<QFrame> {

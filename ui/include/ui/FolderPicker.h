@@ -2,6 +2,7 @@
 // The shell's folder browser with its settings, answering with a path.
 
 #include "platform/Shell.h"
+#include "platform/String.h"
 #include "platform/Types.h"
 
 class CWnd;
@@ -18,6 +19,8 @@ public:
     // flags = add | (flags & ~remove)
     void ModifyFlags(DWORD add, DWORD remove);
     DWORD GetFlags() const { return m_dwFlags; }
+    // Where the browser opens when that folder exists; empty: the default.
+    void SetStartFolder(const CString& folder) { m_strStartFolder = folder; }
 
     // Shows the browser owned by owner and writes the chosen folder's path
     // into path (MAX_PATH bytes).
@@ -28,4 +31,5 @@ private:
     char m_szDisplayName[MAX_PATH];
     LPITEMIDLIST m_pidlRoot;
     char m_szTitle[MAX_PATH];
+    CString m_strStartFolder;
 };
