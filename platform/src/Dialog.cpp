@@ -210,8 +210,6 @@ LRESULT CDialog::DefaultHandling(UINT message, WPARAM wParam, LPARAM /*lParam*/)
         if ((wParam & 0xFFF0) == SC_MOVE)
             platform::StartMove(*this);
         return 0;
-    case WM_QUERYDRAGICON:
-        return reinterpret_cast<LRESULT>(m_hBigIcon);
     default:
         return 0;
     }
