@@ -58,7 +58,6 @@ BOOL CDialog::Create()
     LOGFONT font;
     font.pointSize = m_pTemplate->fontPointSize;
     font.lfWeight = m_pTemplate->fontWeight;
-    font.lfCharSet = m_pTemplate->fontCharSet;
     std::strncpy(font.lfFaceName, m_pTemplate->fontFace, LF_FACESIZE - 1);
     m_font.CreateFontIndirect(&font);
     SetFont(&m_font, FALSE);
