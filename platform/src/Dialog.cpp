@@ -58,7 +58,6 @@ BOOL CDialog::Create()
     LOGFONT font;
     font.pointSize = m_pTemplate->fontPointSize;
     font.lfWeight = m_pTemplate->fontWeight;
-    font.lfCharSet = m_pTemplate->fontCharSet;
     std::strncpy(font.lfFaceName, m_pTemplate->fontFace, LF_FACESIZE - 1);
     m_font.CreateFontIndirect(&font);
     SetFont(&m_font, FALSE);
@@ -210,8 +209,6 @@ LRESULT CDialog::DefaultHandling(UINT message, WPARAM wParam, LPARAM /*lParam*/)
         if ((wParam & 0xFFF0) == SC_MOVE)
             platform::StartMove(*this);
         return 0;
-    case WM_QUERYDRAGICON:
-        return reinterpret_cast<LRESULT>(m_hBigIcon);
     default:
         return 0;
     }

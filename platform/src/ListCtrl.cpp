@@ -147,7 +147,7 @@ BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask)
     if (row.state != oldState) {
         if (auto* view = ListView())
             view->RowChanged(item);
-        SendItemChanged(item, oldState, row.state, LVIF_STATE);
+        SendItemChanged(item, row.state, LVIF_STATE);
     }
     return TRUE;
 }
@@ -160,13 +160,6 @@ BOOL CListCtrl::GetCheck(int item) const
 BOOL CListCtrl::SetCheck(int item, BOOL check)
 {
     return SetItemState(item, INDEXTOSTATEIMAGEMASK(check ? 2 : 1), LVIS_STATEIMAGEMASK);
-}
-
-int CListCtrl::SetSelectionMark(int item)
-{
-    const int previous = m_nSelectionMark;
-    m_nSelectionMark = item;
-    return previous;
 }
 
 int CListCtrl::GetNextItem(int start, UINT flags) const
@@ -204,7 +197,7 @@ void CListCtrl::IndexErase(int subItem, const std::string& text, int item) const
     }
 }
 
-void CListCtrl::SendItemChanged(int item, UINT oldState, UINT newState, UINT changed)
+void CListCtrl::SendItemChanged(int item, UINT newState, UINT changed)
 {
     auto* dialog = dynamic_cast<CDialog*>(GetParent());
     if (!dialog)
@@ -212,7 +205,6 @@ void CListCtrl::SendItemChanged(int item, UINT oldState, UINT newState, UINT cha
     NMLISTVIEW notification;
     notification.hdr = {this, static_cast<UINT>(GetDlgCtrlID()), LVN_ITEMCHANGED};
     notification.iItem = item;
-    notification.uOldState = oldState;
     notification.uNewState = newState;
     notification.uChanged = changed;
     notification.lParam = static_cast<LPARAM>(GetItemData(item));

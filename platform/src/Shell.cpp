@@ -49,7 +49,6 @@ void CopyBounded(const std::string& text, char* buffer)
 class ShellAllocator final : public IMalloc {
 public:
     void Free(void* block) override { delete static_cast<ITEMIDLIST*>(block); }
-    ULONG AddRef() override { return 1; }
     ULONG Release() override { return 1; }
 };
 

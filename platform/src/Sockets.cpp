@@ -1,11 +1,7 @@
 #include "platform/Sockets.h"
 
-int WSAStartup(WORD versionRequested, WSADATA* data)
+int WSAStartup(WORD, WSADATA*)
 {
-    if (data) {
-        data->wVersion = versionRequested;
-        data->wHighVersion = versionRequested;
-    }
     return 0;
 }
 

@@ -26,7 +26,7 @@ const DialogTemplate& MainDialog()
     constexpr Anchor rightAtBottom {100, 100, 100, 100};
     using enum ControlKind;
     static const DialogTemplate dialog {
-        IDD_MAIN, "Find duplicate mp3's", 457, 402, 8, "Microsoft Sans Serif", FW_NORMAL, 204,
+        IDD_MAIN, "Find duplicate mp3's", 457, 402, 8, "Microsoft Sans Serif", FW_NORMAL,
         WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX, WS_EX_APPWINDOW,
         {
             {TextLeft, IDC_LBL_SETTINGS, "Settings", 7, 7, 41, 12, label},

@@ -37,6 +37,7 @@ struct At {
 constexpr At Row(int offset) { return {offset, 0, false}; }
 constexpr At Pages(int pages, int offset = 0) { return {offset, pages, false}; }
 constexpr At Last(int offset = 0) { return {offset, 0, true}; }
+constexpr At kNoRow = Row(-1);
 
 enum class On { Originals, Duplicates };
 enum class Act { Click, ClickFirstColumn, ShiftClick, ControlClick, CheckBox, Key, Focus };
@@ -105,10 +106,10 @@ const ListCase kCases[] = {
         {Row(1), Row(3)}, Row(1)},
     {"CheckBoxThenDownMovesFromTheFocusedRow", {Click(O, Row(1)), CheckBox(Row(4)), Press(Down)}, O, One(Row(2)),
         {Row(4)}, Row(2)},
-    {"CheckBoxBeforeAnyClickPicksNoRow", {CheckBox(Row(2))}, O, {{}, Row(-1), Row(-1)}, {Row(2)}, std::nullopt},
+    {"CheckBoxBeforeAnyClickPicksNoRow", {CheckBox(Row(2))}, O, {{}, kNoRow, kNoRow}, {Row(2)}, std::nullopt},
     {"ShiftClickInTheSingleList", {Click(O, Row(0)), ShiftClick(O, Row(3))}, O, One(Row(3)), {}, Row(3)},
     {"ControlClickInTheSingleList", {Click(O, Row(0)), ControlClick(O, Row(3))}, O, One(Row(3)), {}, Row(3)},
-    {"FocusWithoutAClickPicksNoRow", {FocusBy(O), Press(Space)}, O, {{}, Row(-1), Row(-1)}, {}, std::nullopt},
+    {"FocusWithoutAClickPicksNoRow", {FocusBy(O), Press(Space)}, O, {{}, kNoRow, kNoRow}, {}, std::nullopt},
     {"FirstDownAfterTheFocusPicksTheFirstRow", {FocusBy(O), Press(Down)}, O, One(Row(0)), {}, Row(0)},
 
     {"DuplicateClick", {Click(O, Row(0)), Click(D, Row(2))}, D, One(Row(2)), {}, Row(0)},
@@ -132,7 +133,7 @@ const ListCase kCases[] = {
     {"DuplicateDownAfterShiftClickSelectsOne",
         {Click(O, Row(0)), Click(D, Row(0)), ShiftClick(D, Row(2)), Press(Down)}, D, One(Row(3)), {}, Row(0)},
     {"AnotherGroupEmptiesTheDuplicateMark", {Click(O, Row(0)), Click(D, Row(2)), Click(O, Row(1))}, D,
-        {{}, Row(-1), Row(-1)}, {}, Row(1)},
+        {{}, kNoRow, kNoRow}, {}, Row(1)},
 };
 
 void PrintTo(const ListCase& c, std::ostream* out)

@@ -196,9 +196,11 @@ TEST_F(WindowTest, ControlsStayApartAndInsideAtEverySize)
         for (int id : ids) {
             const screen::Rect r = screen::ControlRect(Item(id));
             EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= shown.width && r.y + r.height <= shown.height) << id;
-            for (int other : ids)
-                if (other < id)
+            for (int other : ids) {
+                if (other < id) {
                     EXPECT_FALSE(overlap(r, screen::ControlRect(Item(other)))) << id << " and " << other;
+                }
+            }
         }
     }
 }

@@ -6,7 +6,6 @@
 
 #include "platform/Dialog.h"
 #include "platform/DialogTemplate.h"
-#include "platform/String.h"
 
 class CWinApp {
 public:
@@ -20,20 +19,12 @@ public:
     // FALSE: the program has done its work (a dialog program's main dialog
     // has ended) and the process exits.
     virtual BOOL InitInstance();
-    // The program ships no help; the help command does nothing.
-    virtual void OnHelp() {}
 
     // Names the key the framework's settings would live under; this program
-    // stores no settings, so nothing is ever written under it.
-    void SetRegistryKey(const char* key) { m_strRegistryKey = key ? key : ""; }
-    const CString& RegistryKey() const { return m_strRegistryKey; }
-
-    HICON LoadIcon(UINT id) const { return AfxLoadIcon(id); }
+    // stores no settings, so the name is not even kept.
+    void SetRegistryKey(const char*) {}
 
     CWnd* m_pMainWnd = nullptr;
-
-private:
-    CString m_strRegistryKey;
 };
 
 // The program's application object, or nullptr when it has none.

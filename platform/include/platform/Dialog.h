@@ -59,7 +59,6 @@ public:
     CMenu* GetSystemMenu(BOOL revert);
     void SetIcon(HICON icon, BOOL bigIcon);
     HICON GetIcon(BOOL bigIcon) const { return bigIcon ? m_hBigIcon : m_hSmallIcon; }
-    BOOL IsIconic() const { return FALSE; }
 
     // Default handling, for handlers that pass a message on.
     void OnClose();

@@ -67,7 +67,6 @@ struct DialogTemplate {
     int fontPointSize;
     const char* fontFace;
     LONG fontWeight;
-    BYTE fontCharSet;
     DWORD style;
     DWORD exStyle;
     std::vector<ControlTemplate> controls;

@@ -21,8 +21,6 @@ class CFileException : public CException {
 public:
     CFileException(CString fileName, int osError) : m_strFileName(std::move(fileName)), m_osError(osError) {}
     CString GetErrorMessage() const override;
-    const CString& FileName() const { return m_strFileName; }
-    int OsError() const { return m_osError; }
 
 private:
     CString m_strFileName;

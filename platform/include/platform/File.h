@@ -9,7 +9,6 @@ public:
     enum OpenFlags : UINT {
         modeRead = 0x0000,
         shareExclusive = 0x0010,
-        shareDenyNone = 0x0040,
     };
 
     CFile(const char* fileName, UINT openFlags);

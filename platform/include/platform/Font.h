@@ -9,8 +9,6 @@ inline constexpr int LF_FACESIZE = 32;
 
 struct LOGFONT {
     LONG lfWeight = FW_NORMAL;
-    BYTE lfItalic = 0;
-    BYTE lfCharSet = 0;
     char lfFaceName[LF_FACESIZE] = {};
     int pointSize = 8; // the size the face was asked for
 };
@@ -20,7 +18,6 @@ public:
     BOOL CreateFontIndirect(const LOGFONT* font);
     int GetLogFont(LOGFONT* font) const;
     BOOL DeleteObject();
-    bool IsCreated() const { return m_bCreated; }
 
 private:
     LOGFONT m_logFont {};

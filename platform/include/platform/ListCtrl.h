@@ -16,9 +16,7 @@ inline constexpr UINT LVIS_SELECTED = 0x0002;
 inline constexpr UINT LVIS_STATEIMAGEMASK = 0xF000;
 inline constexpr UINT INDEXTOSTATEIMAGEMASK(UINT i) { return i << 12; }
 
-inline constexpr UINT LVIF_TEXT = 0x0001;
 inline constexpr UINT LVIF_STATE = 0x0008;
-inline constexpr UINT LVIF_PARAM = 0x0004;
 
 inline constexpr DWORD LVS_EX_GRIDLINES = 0x0001;
 inline constexpr DWORD LVS_EX_CHECKBOXES = 0x0004;
@@ -40,9 +38,7 @@ struct NMHDR {
 struct NMLISTVIEW {
     NMHDR hdr;
     int iItem = -1;
-    int iSubItem = 0;
     UINT uNewState = 0;
-    UINT uOldState = 0;
     UINT uChanged = 0;
     LPARAM lParam = 0;
 };
@@ -95,7 +91,6 @@ public:
     BOOL SetCheck(int item, BOOL check = TRUE);
 
     int GetSelectionMark() const { return m_nSelectionMark; }
-    int SetSelectionMark(int item);
     int GetNextItem(int start, UINT flags) const;
 
     // The first row whose cell in the column holds exactly this text, or -1;
@@ -116,7 +111,7 @@ private:
         DWORD_PTR data = 0;
     };
     bool Valid(int item) const { return item >= 0 && item < GetItemCount(); }
-    void SendItemChanged(int item, UINT oldState, UINT newState, UINT changed);
+    void SendItemChanged(int item, UINT newState, UINT changed);
     void IndexInsert(int subItem, const std::string& text, int item) const;
     void IndexErase(int subItem, const std::string& text, int item) const;
     void DropIndexes() const { m_index.clear(); }

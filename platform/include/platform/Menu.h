@@ -23,7 +23,6 @@ public:
 
     BOOL AppendMenu(UINT flags, UINT id = 0, const char* text = nullptr);
     int GetMenuItemCount() const { return static_cast<int>(m_items.size()); }
-    UINT GetMenuItemID(int position) const;
     const std::vector<Item>& Items() const { return m_items; }
 
 private:

@@ -41,7 +41,6 @@ struct BROWSEINFOA {
     UINT ulFlags = 0;
     BFFCALLBACK lpfn = nullptr;
     LPARAM lParam = 0; // handed to lpfn
-    int iImage = 0;
 };
 
 // Shows the folder chooser; the chosen folder, or null when the user cancels.
@@ -56,7 +55,6 @@ BOOL SHGetPathFromIDListA(LPCITEMIDLIST item, char* path);
 class IMalloc {
 public:
     virtual void Free(void* block) = 0;
-    virtual ULONG AddRef() = 0;
     virtual ULONG Release() = 0;
 
 protected:

@@ -1,13 +1,10 @@
 #pragma once
 // The program starts and ends the sockets library around its life; this
-// system needs no start-up, so both calls only succeed.
+// system needs no start-up, so both calls only succeed and report nothing.
 
 #include "platform/Types.h"
 
-struct WSADATA {
-    WORD wVersion = 0;
-    WORD wHighVersion = 0;
-};
+struct WSADATA {};
 
 int WSAStartup(WORD versionRequested, WSADATA* data);
 int WSACleanup();

@@ -17,7 +17,6 @@ public:
 
     int GetLength() const { return static_cast<int>(m_text.size()); }
     bool IsEmpty() const { return m_text.empty(); }
-    void Empty() { m_text.clear(); }
     // An index outside the text is refused with the invalid-argument error.
     char GetAt(int index) const;
 

@@ -34,7 +34,6 @@ public:
 
     INT_PTR RunModal();
     void EndModal();
-    bool IsRunning() const { return m_loop != nullptr; }
     // Shows the window as a modal run does, without running: centred the
     // first time, active, the focus on the first tab stop.
     void ShowActive();

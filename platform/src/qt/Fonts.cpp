@@ -20,7 +20,6 @@ QFont ToQFont(const LOGFONT& font)
         result.setPointSize(font.pointSize);
     if (font.lfWeight > 0)
         result.setWeight(static_cast<QFont::Weight>(std::clamp<int>(font.lfWeight, 100, 900)));
-    result.setItalic(font.lfItalic != 0);
     return result;
 }
 
