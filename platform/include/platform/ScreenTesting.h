@@ -81,6 +81,28 @@ enum class MenuOpening { AltSpace, RightClick };
 std::vector<std::string> OpenSystemMenu(CDialog& dialog, MenuOpening how, const std::string& choose = {},
     int xDialogUnits = 3, int yDialogUnits = 3);
 
+// Watches a control's widget being painted into its window, from now until
+// the watch ends: how often, and what it showed at its last paint.
+class PaintWatch {
+public:
+    explicit PaintWatch(const CWnd& control);
+    ~PaintWatch();
+    PaintWatch(const PaintWatch&) = delete;
+    PaintWatch& operator=(const PaintWatch&) = delete;
+    int Paints() const;
+    // ShownText of a label or button, ShownProgress of a progress bar, as
+    // they were at the last paint ("" and -1 before the first).
+    std::string LastPaintedText() const;
+    int LastPaintedProgress() const;
+
+private:
+    struct Filter;
+    std::unique_ptr<Filter> m_filter;
+};
+
+// Runs the event loop as the program does while it waits for the user.
+void WaitForUser(int milliseconds);
+
 // The innermost dialog running modally, or nullptr.
 CDialog* RunningModalDialog();
 // Runs the action as soon as a dialog with this template runs modally (its

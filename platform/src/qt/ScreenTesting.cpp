@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -388,6 +389,53 @@ std::vector<std::string> OpenSystemMenu(CDialog& dialog, MenuOpening how, const 
         watcher->deleteLater();
     }
     return shown;
+}
+
+struct PaintWatch::Filter final : QObject {
+    Filter(const CWnd& control) : control(control) { WidgetOf(control).installEventFilter(this); }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            if (auto* bar = qobject_cast<QProgressBar*>(&WidgetOf(control)))
+                progress = bar->value();
+            else
+                text = ShownText(control);
+        }
+        return false;
+    }
+
+    const CWnd& control;
+    int paints = 0;
+    std::string text;
+    int progress = -1;
+};
+
+PaintWatch::PaintWatch(const CWnd& control) : m_filter(std::make_unique<Filter>(control)) {}
+
+PaintWatch::~PaintWatch() = default;
+
+int PaintWatch::Paints() const
+{
+    return m_filter->paints;
+}
+
+std::string PaintWatch::LastPaintedText() const
+{
+    return m_filter->text;
+}
+
+int PaintWatch::LastPaintedProgress() const
+{
+    return m_filter->progress;
+}
+
+void WaitForUser(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 CDialog* RunningModalDialog()
