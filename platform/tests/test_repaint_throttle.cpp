@@ -97,6 +97,18 @@ TEST_F(RepaintThrottle, ATaskThatDrainsAfterEveryStepPaintsAtMostOnceAFrame)
     EXPECT_GE(label.Paints(), 1) << "the task never showed its progress";
 }
 
+TEST_F(RepaintThrottle, SlowPaintsTakeASmallShareOfTheTask)
+{
+    constexpr auto kPaint = std::chrono::milliseconds(5);
+    const screen::PaintWatch label(Label(), kPaint);
+    const double ms = RunTask(kSteps, std::chrono::milliseconds(1));
+
+    // Once a frame, painting would take a third of the time.
+    const double paintMs = label.Paints() * std::chrono::duration<double, std::milli>(kPaint).count();
+    EXPECT_LE(paintMs, ms / 10) << label.Paints() << " paints in " << ms << " ms";
+    EXPECT_GE(label.Paints(), 2) << "the screen stood still";
+}
+
 TEST_F(RepaintThrottle, TheLastStepIsPaintedWhereverTheProgramGoesOn)
 {
     struct Case {
@@ -104,24 +116,27 @@ TEST_F(RepaintThrottle, TheLastStepIsPaintedWhereverTheProgramGoesOn)
         void (*goOn)();
     };
     const Case cases[] = {
-        {"waiting for the user", [] { screen::WaitForUser(200); }},
+        {"waiting for the user", [] { screen::WaitForUser(50); }},
         {"draining with nothing to change",
             [] {
-                for (const auto until = Clock::now() + std::chrono::milliseconds(200); Clock::now() < until;) {
+                for (const auto until = Clock::now() + std::chrono::milliseconds(400); Clock::now() < until;) {
                     Work(std::chrono::milliseconds(1));
                     platform::DispatchPendingMessages();
                 }
             }},
     };
     for (const Case& c : cases) {
+        // A slow paint just before the task: the gap after it outlasts the
+        // wait for the user.
+        const screen::PaintWatch label(Label(), std::chrono::milliseconds(12));
+        const screen::PaintWatch bar(Bar(), std::chrono::milliseconds(12));
         Bar().SetPos(0);
+        Label().SetWindowText("Starting");
         screen::WaitForUser(50);
-        const screen::PaintWatch label(Label());
-        const screen::PaintWatch bar(Bar());
         // Steps shorter than a frame: the last one is held back.
-        RunTask(kSteps, std::chrono::microseconds(0));
+        const double ms = RunTask(kSteps, std::chrono::microseconds(0));
         c.goOn();
-        EXPECT_EQ(label.LastPaintedText(), StepText(kSteps)) << c.after;
+        EXPECT_EQ(label.LastPaintedText(), StepText(kSteps)) << c.after << ", task " << ms << " ms";
         EXPECT_EQ(bar.LastPaintedProgress(), kSteps) << c.after;
     }
 }

@@ -3,6 +3,7 @@
 // real clicks and keys delivered to the widgets that draw the controls, and
 // what those widgets show. Linked into tests only (platform_screen_testing).
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -82,10 +83,11 @@ std::vector<std::string> OpenSystemMenu(CDialog& dialog, MenuOpening how, const 
     int xDialogUnits = 3, int yDialogUnits = 3);
 
 // Watches a control's widget being painted into its window, from now until
-// the watch ends: how often, and what it showed at its last paint.
+// the watch ends: how often, and what it showed at its last paint. Each
+// paint can be made to take longer, as on a slow screen.
 class PaintWatch {
 public:
-    explicit PaintWatch(const CWnd& control);
+    explicit PaintWatch(const CWnd& control, std::chrono::microseconds slowerBy = {});
     ~PaintWatch();
     PaintWatch(const PaintWatch&) = delete;
     PaintWatch& operator=(const PaintWatch&) = delete;

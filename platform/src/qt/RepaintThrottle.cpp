@@ -6,23 +6,25 @@
 #include <QEvent>
 #include <QTimer>
 
+#include <algorithm>
+#include <vector>
+
 namespace platform::qt {
 namespace {
 
-constexpr qint64 kFrameMs = 16;
+constexpr qint64 kMs = 1000000; // in nanoseconds
+constexpr qint64 kFrame = 16 * kMs;
+// Painting takes at most about a twentieth of the task's time...
+constexpr qint64 kTaskTimePerPaintTime = 20;
+// ...unless the screen would then be still for longer than this.
+constexpr qint64 kLongestGap = 250 * kMs;
+
+class Throttle;
+std::vector<Throttle*> g_throttles;
 
 // Between a drain and the moment an event loop waits for events: the task
 // that drained still runs.
 bool g_taskDraining = false;
-
-void WatchForIdle()
-{
-    static QMetaObject::Connection connection;
-    if (connection)
-        return;
-    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-        connection = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [] { g_taskDraining = false; });
-}
 
 // Sits on the window and sees the requests to bring its backing store up to
 // date: posted ones for update() and the sent ones of repaint(). Qt posts no
@@ -36,6 +38,16 @@ public:
         m_late.setTimerType(Qt::PreciseTimer);
         connect(&m_late, &QTimer::timeout, this, &Throttle::Paint);
         window.installEventFilter(this);
+        g_throttles.push_back(this);
+    }
+
+    ~Throttle() override { std::erase(g_throttles, this); }
+
+    // The task no longer runs: what it left is shown now.
+    void PaintSoon()
+    {
+        if (m_late.isActive())
+            m_late.start(0);
     }
 
 protected:
@@ -43,9 +55,9 @@ protected:
     {
         if (event->type() != QEvent::UpdateRequest || watched != &m_window || m_painting)
             return false;
-        if (g_taskDraining && m_sincePaint.isValid() && m_sincePaint.elapsed() < kFrameMs) {
+        if (g_taskDraining && m_sincePaint.isValid() && m_sincePaint.nsecsElapsed() < m_gap) {
             if (!m_late.isActive())
-                m_late.start(static_cast<int>(kFrameMs - m_sincePaint.elapsed()));
+                m_late.start(static_cast<int>((m_gap - m_sincePaint.nsecsElapsed()) / kMs + 1));
             return true;
         }
         Paint();
@@ -57,19 +69,36 @@ private:
     {
         m_late.stop();
         m_painting = true;
+        QElapsedTimer painting;
+        painting.start();
         QEvent request(QEvent::UpdateRequest);
         QCoreApplication::sendEvent(&m_window, &request);
+        m_gap = std::clamp(kTaskTimePerPaintTime * painting.nsecsElapsed(), kFrame, kLongestGap);
         m_painting = false;
-        // A frame counts from the end of its paint, so a paint that takes
-        // long still leaves the task the rest of the frame.
+        // The gap counts from the end of a paint, so a paint that takes long
+        // still leaves the task its share.
         m_sincePaint.start();
     }
 
     QWidget& m_window;
     QTimer m_late;
     QElapsedTimer m_sincePaint;
+    qint64 m_gap = kFrame;
     bool m_painting = false;
 };
+
+void WatchForIdle()
+{
+    static QMetaObject::Connection connection;
+    if (connection)
+        return;
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        connection = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [] {
+            g_taskDraining = false;
+            for (Throttle* throttle : g_throttles)
+                throttle->PaintSoon();
+        });
+}
 
 } // namespace
 

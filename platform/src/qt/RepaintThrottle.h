@@ -1,9 +1,11 @@
 #pragma once
 // A task that drains its messages after every small step would repaint its
 // window at every step, which can cost as much as the step itself. From a
-// drain until the event loop next waits for events, a window paints at most
-// once a frame; a repaint asked for sooner waits for the frame's end, then
-// shows the state of that moment, in whichever event loop runs by then.
+// drain until an event loop next waits for events, a window paints at most
+// once a frame, and less often where its paints are slow, so that painting
+// takes a small share of the task's time. A repaint asked for sooner waits
+// for the gap's end, or for the moment an event loop waits, whichever comes
+// first, and then shows the state of that moment.
 
 #include <QWidget>
 

@@ -392,12 +392,18 @@ std::vector<std::string> OpenSystemMenu(CDialog& dialog, MenuOpening how, const 
 }
 
 struct PaintWatch::Filter final : QObject {
-    Filter(const CWnd& control) : control(control) { WidgetOf(control).installEventFilter(this); }
+    Filter(const CWnd& control, std::chrono::microseconds slowerBy) : control(control), slowerBy(slowerBy)
+    {
+        WidgetOf(control).installEventFilter(this);
+    }
 
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::Paint) {
             ++paints;
+            for (const auto until = std::chrono::steady_clock::now() + slowerBy;
+                 std::chrono::steady_clock::now() < until;) {
+            }
             if (auto* bar = qobject_cast<QProgressBar*>(&WidgetOf(control)))
                 progress = bar->value();
             else
@@ -407,12 +413,16 @@ struct PaintWatch::Filter final : QObject {
     }
 
     const CWnd& control;
+    const std::chrono::microseconds slowerBy;
     int paints = 0;
     std::string text;
     int progress = -1;
 };
 
-PaintWatch::PaintWatch(const CWnd& control) : m_filter(std::make_unique<Filter>(control)) {}
+PaintWatch::PaintWatch(const CWnd& control, std::chrono::microseconds slowerBy)
+    : m_filter(std::make_unique<Filter>(control, slowerBy))
+{
+}
 
 PaintWatch::~PaintWatch() = default;
 
