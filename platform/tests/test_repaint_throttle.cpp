@@ -1,6 +1,7 @@
 // A task that drains its messages after every step, as a search does after
-// every file: the window paints at most once a frame while it runs, and the
-// last state reaches the screen once it ends or pauses.
+// every file: while it runs the window paints at most once a frame, and
+// slow paints take a small share of its time; the last state reaches the
+// screen whether the program waits for the user or goes on draining.
 #include <gtest/gtest.h>
 
 #include <QApplication>
