@@ -104,6 +104,9 @@ private:
 
 // Runs the event loop as the program does while it waits for the user.
 void WaitForUser(int milliseconds);
+// What the event loop does before it waits for the user again: handles
+// every event already waiting and paints every change.
+void HandleWaitingEvents();
 
 // The innermost dialog running modally, or nullptr.
 CDialog* RunningModalDialog();

@@ -43,11 +43,10 @@ public:
 
     ~Throttle() override { std::erase(g_throttles, this); }
 
-    // The task no longer runs: what it left is shown now.
-    void PaintSoon()
+    void PaintHeldBack()
     {
-        if (m_late.isActive())
-            m_late.start(0);
+        if (m_late.isActive() && !m_painting)
+            Paint();
     }
 
 protected:
@@ -93,11 +92,7 @@ void WatchForIdle()
     if (connection)
         return;
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-        connection = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [] {
-            g_taskDraining = false;
-            for (Throttle* throttle : g_throttles)
-                throttle->PaintSoon();
-        });
+        connection = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &NoteEventLoopWaits);
 }
 
 } // namespace
@@ -105,6 +100,16 @@ void WatchForIdle()
 void NoteMessageDrain()
 {
     g_taskDraining = true;
+}
+
+void NoteEventLoopWaits()
+{
+    g_taskDraining = false;
+    // A paint runs the dialog's paint handler, which may make or end windows.
+    const std::vector<Throttle*> throttles = g_throttles;
+    for (Throttle* throttle : throttles)
+        if (std::find(g_throttles.begin(), g_throttles.end(), throttle) != g_throttles.end())
+            throttle->PaintHeldBack();
 }
 
 void ThrottleRepaints(QWidget& window)

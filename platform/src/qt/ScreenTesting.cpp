@@ -24,6 +24,7 @@
 #include <memory>
 
 #include "DialogWindow.h"
+#include "RepaintThrottle.h"
 #include "Text.h"
 #include "Views.h"
 
@@ -446,6 +447,12 @@ void WaitForUser(int milliseconds)
     QEventLoop loop;
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+void HandleWaitingEvents()
+{
+    qt::NoteEventLoopWaits();
+    QApplication::processEvents();
 }
 
 CDialog* RunningModalDialog()
