@@ -29,7 +29,7 @@ bool g_taskDraining = false;
 // Sits on the window and sees the requests to bring its backing store up to
 // date: posted ones for update() and the sent ones of repaint(). Qt posts no
 // further request while one is outstanding, so a request held back here must
-// be answered by the timer.
+// be answered here: by the timer, or when an event loop waits.
 class Throttle final : public QObject {
 public:
     explicit Throttle(QWidget& window) : QObject(&window), m_window(window)
