@@ -21,7 +21,6 @@
 #include "memory.h"
 #include "platform/App.h"
 #include "platform/MessageBox.h"
-#include "platform/Messages.h"
 #include "platform/Module.h"
 #include "platform/ScreenTesting.h"
 #include "res/Resource.h"
@@ -107,12 +106,15 @@ Figures Run(const Tree& tree, int selections)
             Fail("unexpected summary: " + (boxes.empty() ? std::string("none") : boxes.back()));
         if (dialog.Originals().GetItemCount() != tree.rows)
             Fail("the list holds " + std::to_string(dialog.Originals().GetItemCount()) + " rows");
+        // Back in the event loop, the end of the search is drawn.
+        platform::testing::HandleWaitingEvents();
 
         for (int row : SampleRows(tree.rows, selections)) {
             const auto clickStart = Clock::now();
             platform::testing::ClickRow(dialog.Originals(), row);
-            // Until the scrolled list and the refilled duplicates are drawn.
-            platform::DispatchPendingMessages();
+            // Until the scrolled list and the refilled duplicates are drawn,
+            // as the event loop would after the user's click.
+            platform::testing::HandleWaitingEvents();
             figures.selectMs.push_back(Seconds(Clock::now() - clickStart) * 1000);
             const int shown = dialog.Duplicates().GetItemCount();
             const CString count = dialog.Originals().GetItemText(row, 2);

@@ -3,6 +3,7 @@
 // real clicks and keys delivered to the widgets that draw the controls, and
 // what those widgets show. Linked into tests only (platform_screen_testing).
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -109,6 +110,32 @@ int ShownProgress(const CWnd& progressBar);
 enum class MenuOpening { AltSpace, RightClick };
 std::vector<std::string> OpenSystemMenu(CDialog& dialog, MenuOpening how, const std::string& choose = {},
     int xDialogUnits = 3, int yDialogUnits = 3);
+
+// Watches a control's widget being painted into its window, from now until
+// the watch ends: how often, and what it showed at its last paint. Each
+// paint can be made to take longer, as on a slow screen.
+class PaintWatch {
+public:
+    explicit PaintWatch(const CWnd& control, std::chrono::microseconds slowerBy = {});
+    ~PaintWatch();
+    PaintWatch(const PaintWatch&) = delete;
+    PaintWatch& operator=(const PaintWatch&) = delete;
+    int Paints() const;
+    // ShownText of a label or button, ShownProgress of a progress bar, as
+    // they were at the last paint ("" and -1 before the first).
+    std::string LastPaintedText() const;
+    int LastPaintedProgress() const;
+
+private:
+    struct Filter;
+    std::unique_ptr<Filter> m_filter;
+};
+
+// Runs the event loop as the program does while it waits for the user.
+void WaitForUser(int milliseconds);
+// What the event loop does before it waits for the user again: handles
+// every event already waiting and paints every change.
+void HandleWaitingEvents();
 
 // The innermost dialog running modally, or nullptr.
 CDialog* RunningModalDialog();

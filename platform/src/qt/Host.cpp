@@ -7,6 +7,7 @@
 #include "../DialogHost.h"
 #include "DialogWindow.h"
 #include "Fonts.h"
+#include "RepaintThrottle.h"
 #include "Views.h"
 
 namespace platform {
@@ -89,6 +90,7 @@ void AttachViews(CDialog& dialog)
         controls[i]->SetView(std::move(view));
     }
     window->WatchKeys();
+    qt::ThrottleRepaints(*window);
     window->Changed(Change::Value);
     dialog.SetView(std::move(window));
 }

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 
 #include "DialogWindow.h"
 #include "PathDelegate.h"
+#include "RepaintThrottle.h"
 #include "Text.h"
 #include "Views.h"
 
@@ -501,6 +503,69 @@ std::vector<std::string> OpenSystemMenu(CDialog& dialog, MenuOpening how, const 
         watcher->deleteLater();
     }
     return shown;
+}
+
+struct PaintWatch::Filter final : QObject {
+    Filter(const CWnd& control, std::chrono::microseconds slowerBy) : control(control), slowerBy(slowerBy)
+    {
+        WidgetOf(control).installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            for (const auto until = std::chrono::steady_clock::now() + slowerBy;
+                 std::chrono::steady_clock::now() < until;) {
+            }
+            if (auto* bar = qobject_cast<QProgressBar*>(&WidgetOf(control)))
+                progress = bar->value();
+            else
+                text = ShownText(control);
+        }
+        return false;
+    }
+
+    const CWnd& control;
+    const std::chrono::microseconds slowerBy;
+    int paints = 0;
+    std::string text;
+    int progress = -1;
+};
+
+PaintWatch::PaintWatch(const CWnd& control, std::chrono::microseconds slowerBy)
+    : m_filter(std::make_unique<Filter>(control, slowerBy))
+{
+}
+
+PaintWatch::~PaintWatch() = default;
+
+int PaintWatch::Paints() const
+{
+    return m_filter->paints;
+}
+
+std::string PaintWatch::LastPaintedText() const
+{
+    return m_filter->text;
+}
+
+int PaintWatch::LastPaintedProgress() const
+{
+    return m_filter->progress;
+}
+
+void WaitForUser(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void HandleWaitingEvents()
+{
+    qt::NoteEventLoopWaits();
+    QApplication::processEvents();
 }
 
 CDialog* RunningModalDialog()
