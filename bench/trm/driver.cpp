@@ -23,6 +23,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -339,44 +340,62 @@ std::vector<std::vector<std::size_t>> partition(const std::vector<Item> &items)
 }
 
 // Signs the items in the given order in a fresh process (a fresh load of the
-// library) and returns them with their texts, in their original order.
+// library); collect() returns them with their texts, in their original order.
+class ChildRun {
+public:
+    ChildRun(const char *libPath, const std::vector<Item> &items, const std::vector<std::size_t> &order)
+        : items_(items)
+    {
+        fd_ = mkstemp(name_);
+        if (fd_ < 0)
+            std::exit(2);
+        pid_ = fork();
+        if (pid_ == 0) {
+            const Library lib = load(libPath);
+            std::string out;
+            std::vector<Item> copy = items;
+            for (const std::size_t i : order) {
+                sign(lib, copy[i]);
+                out += std::to_string(i) + '\t' + std::to_string(copy[i].result) + '\t' + copy[i].text + '\t' +
+                       std::to_string(copy[i].ms) + '\n';
+            }
+            _exit(write(fd_, out.data(), out.size()) == static_cast<ssize_t>(out.size()) ? 0 : 1);
+        }
+    }
+
+    std::vector<Item> collect()
+    {
+        waitpid(pid_, nullptr, 0);
+        close(fd_);
+        std::vector<Item> result = items_;
+        std::ifstream in(name_);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream s(line);
+            std::string index, res, text, ms;
+            std::getline(s, index, '\t');
+            std::getline(s, res, '\t');
+            std::getline(s, text, '\t');
+            std::getline(s, ms);
+            Item &it = result[std::stoul(index)];
+            it.result = std::stoi(res);
+            it.text = text;
+            it.ms = std::atof(ms.c_str());
+        }
+        std::remove(name_);
+        return result;
+    }
+
+private:
+    std::vector<Item> items_;
+    char name_[32] = "/tmp/trm-bench-XXXXXX";
+    int fd_ = -1;
+    pid_t pid_ = -1;
+};
+
 std::vector<Item> signInChild(const char *libPath, const std::vector<Item> &items, const std::vector<std::size_t> &order)
 {
-    char name[] = "/tmp/trm-bench-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0)
-        std::exit(2);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const Library lib = load(libPath);
-        std::string out;
-        std::vector<Item> copy = items;
-        for (const std::size_t i : order) {
-            sign(lib, copy[i]);
-            out += std::to_string(i) + '\t' + std::to_string(copy[i].result) + '\t' + copy[i].text + '\t' +
-                   std::to_string(copy[i].ms) + '\n';
-        }
-        _exit(write(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size()) ? 0 : 1);
-    }
-    waitpid(pid, nullptr, 0);
-    close(fd);
-    std::vector<Item> result = items;
-    std::ifstream in(name);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream s(line);
-        std::string index, res, text, ms;
-        std::getline(s, index, '\t');
-        std::getline(s, res, '\t');
-        std::getline(s, text, '\t');
-        std::getline(s, ms);
-        Item &it = result[std::stoul(index)];
-        it.result = std::stoi(res);
-        it.text = text;
-        it.ms = std::atof(ms.c_str());
-    }
-    std::remove(name);
-    return result;
+    return ChildRun(libPath, items, order).collect();
 }
 
 int orders(const char *libPath, std::vector<Item> items)
@@ -388,14 +407,20 @@ int orders(const char *libPath, std::vector<Item> items)
     std::vector<std::size_t> order(chosen.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    const auto reference = partition(signInChild(libPath, chosen, order));
+    // All six runs at once, each in its own process.
+    std::vector<std::unique_ptr<ChildRun>> runs;
+    runs.push_back(std::make_unique<ChildRun>(libPath, chosen, order));
+    for (unsigned seed = 1; seed <= 5; ++seed) {
+        std::mt19937 rng(seed);
+        std::shuffle(order.begin(), order.end(), rng);
+        runs.push_back(std::make_unique<ChildRun>(libPath, chosen, order));
+    }
+    const auto reference = partition(runs[0]->collect());
     std::printf("| order | groups | same groups as folder order |\n|---|---|---|\n| folder order | %zu | - |\n",
                 reference.size());
     int differing = 0;
     for (unsigned seed = 1; seed <= 5; ++seed) {
-        std::mt19937 rng(seed);
-        std::shuffle(order.begin(), order.end(), rng);
-        const auto groups = partition(signInChild(libPath, chosen, order));
+        const auto groups = partition(runs[seed]->collect());
         differing += groups != reference;
         std::printf("| shuffled (seed %u) | %zu | %s |\n", seed, groups.size(), groups == reference ? "yes" : "NO");
     }
