@@ -36,8 +36,8 @@ std::uint64_t mix(std::uint64_t h, std::uint64_t v)
 
 } // namespace
 
-std::optional<Matcher::Candidate> Matcher::alignment(std::uint32_t index, const Outline &o,
-                                                     const AnchorSearch &search) const
+std::vector<Matcher::Candidate> Matcher::alignments(std::uint32_t index, const Outline &o,
+                                                    const AnchorSearch &search) const
 {
     const Outline &first = groups_[index].outline;
     struct Anchor {
@@ -47,29 +47,28 @@ std::optional<Matcher::Candidate> Matcher::alignment(std::uint32_t index, const 
     };
     const Anchor anchors[] = {{first.head, search.head, search.headFrom, first.headAt},
                               {first.tail, search.tail, search.tailFrom, first.tailAt}};
-    std::optional<double> delta;
-    double worst = 0;
+    // Each anchor that fits proposes an offset; the dense prints decide. One
+    // that fits nowhere may lie in replaced audio, or in a quiet ending whose
+    // words are mostly codec noise.
+    std::vector<Candidate> proposed;
+    const double trim = outline::kMaxTrimSeconds * fp::kRate;
     for (const Anchor &a : anchors) {
         if (!informative(a.print))
             continue;
         const Fit fit = bestFit(a.print, a.words, kMinAnchorWords);
         if (fit.first < 0 || fit.agreement.rate() > rules_.maxAnchorRate)
-            return std::nullopt;
-        worst = std::max(worst, fit.agreement.rate());
-        const double d = a.from + fit.first * fp::kHop - a.at;
-        // A copy at another speed lies at another offset at each end.
-        if (delta && std::abs(d - *delta) > rules_.maxDriftHops * fp::kHop)
-            return std::nullopt;
-        if (!delta)
-            delta = d;
+            continue;
+        const double delta = a.from + fit.first * fp::kHop - a.at;
+        // Each end may lack a little audio, no more.
+        if (std::abs(first.start - (o.start - delta)) > trim || std::abs(first.end - (o.end - delta)) > trim)
+            continue;
+        if (!proposed.empty() && std::abs(delta - proposed.front().delta) <= rules_.maxDriftHops * fp::kHop) {
+            proposed.front().anchor = std::max(proposed.front().anchor, fit.agreement.rate());
+            continue;
+        }
+        proposed.push_back({index, delta, fit.agreement.rate()});
     }
-    if (!delta)
-        return std::nullopt;
-    // Each end may lack a little audio, no more.
-    const double trim = outline::kMaxTrimSeconds * fp::kRate;
-    if (std::abs(first.start - (o.start - *delta)) > trim || std::abs(first.end - (o.end - *delta)) > trim)
-        return std::nullopt;
-    return Candidate{index, *delta, worst};
+    return proposed;
 }
 
 const std::vector<DensePrint> *Matcher::densePrints(Group &g)
@@ -105,8 +104,8 @@ std::optional<const Matcher::Group *> Matcher::find(StretchReader &reader, const
         return std::nullopt;
     std::vector<Candidate> candidates;
     for (const std::uint32_t index : nearby)
-        if (const std::optional<Candidate> c = alignment(index, o, *search))
-            candidates.push_back(*c);
+        for (const Candidate &c : alignments(index, o, *search))
+            candidates.push_back(c);
     // Best anchors first; ties to the older group, so that the outcome does
     // not depend on how the index happens to be laid out.
     std::sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) {

@@ -1,8 +1,8 @@
 // Turns files into group texts. Each group is represented by its first file
 // only, so a chain of near matches can never walk from one recording to
 // another. A new file is compared in two steps: its outline against the
-// outlines of groups of about the same audible length, then, for a group
-// whose anchors fit at one offset, the whole audible span against that
+// outlines of groups of about the same audible length, then, at each offset
+// where one of a group's anchors fits, the whole audible span against that
 // group's first file, which is read again for it once.
 #pragma once
 
@@ -23,8 +23,8 @@ struct MatchRules {
     double maxAnchorRate = 0.35;
     // Highest share of any one dense print, and of all of them on average.
     double maxPrintRate = 0.38;
-    double maxMeanRate = 0.20;
-    // The head and tail anchors must agree on the offset this closely.
+    double maxMeanRate = 0.25;
+    // Head and tail offsets this close are one proposal.
     int maxDriftHops = 2;
     // Files without audible audio are one group when their lengths agree.
     std::int64_t silentToleranceMs = 1000;
@@ -64,12 +64,12 @@ private:
     struct Candidate {
         std::uint32_t index;
         double delta;  // samples the new file's audio lies later
-        double anchor; // worse anchor's share of differing bits
+        double anchor; // share of differing bits of the anchor(s) behind it
     };
 
     // Empty when the file itself fails to decode on the way.
     std::optional<const Group *> find(StretchReader &reader, const Outline &outline);
-    std::optional<Candidate> alignment(std::uint32_t index, const Outline &outline, const AnchorSearch &search) const;
+    std::vector<Candidate> alignments(std::uint32_t index, const Outline &outline, const AnchorSearch &search) const;
     const std::vector<DensePrint> *densePrints(Group &group);
     const Group *findSilent(const Outline &outline) const;
     Key freshKey(const Outline &outline);
