@@ -106,23 +106,34 @@ std::optional<const Matcher::Group *> Matcher::find(StretchReader &reader, const
     for (const std::uint32_t index : nearby)
         for (const Candidate &c : alignments(index, o, *search))
             candidates.push_back(c);
-    // Best anchors first; ties to the older group, so that the outcome does
-    // not depend on how the index happens to be laid out.
+    // Best anchors first, so that the usual single match is read first; ties
+    // to the older group, so that the outcome does not depend on how the
+    // index happens to be laid out.
     std::sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) {
         return a.anchor != b.anchor ? a.anchor < b.anchor : a.index < b.index;
     });
+    // Of several groups that pass, the closest: an edit of a recording that
+    // opened a group of its own must not draw the recording's copies away.
+    const Group *best = nullptr;
+    double bestMean = 0;
     for (const Candidate &c : candidates) {
         Group &g = groups_[c.index];
+        if (&g == best)
+            continue;
         const std::vector<DensePrint> *prints = densePrints(g);
         if (!prints)
             continue;
         const std::optional<DenseResult> r = compareDense(reader, o, g.outline, *prints, c.delta, rules_.maxPrintRate);
         if (!r)
             return std::nullopt;
-        if (r->worst <= rules_.maxPrintRate && r->mean <= rules_.maxMeanRate)
-            return &g;
+        if (r->worst > rules_.maxPrintRate || r->mean > rules_.maxMeanRate)
+            continue;
+        if (!best || r->mean < bestMean || (r->mean == bestMean && &g < best)) {
+            best = &g;
+            bestMean = r->mean;
+        }
     }
-    return nullptr;
+    return best;
 }
 
 const Matcher::Group *Matcher::findSilent(const Outline &o) const

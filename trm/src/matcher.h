@@ -3,7 +3,8 @@
 // another. A new file is compared in two steps: its outline against the
 // outlines of groups of about the same audible length, then, at each offset
 // where one of a group's anchors fits, the whole audible span against that
-// group's first file, which is read again for it once.
+// group's first file, which is read again for it once; the closest group
+// that passes wins.
 #pragma once
 
 #include "audio_source.h"
