@@ -415,14 +415,37 @@ int orders(const char *libPath, std::vector<Item> items)
         std::shuffle(order.begin(), order.end(), rng);
         runs.push_back(std::make_unique<ChildRun>(libPath, chosen, order));
     }
-    const auto reference = partition(runs[0]->collect());
-    std::printf("| order | groups | same groups as folder order |\n|---|---|---|\n| folder order | %zu | - |\n",
+    const std::vector<Item> first = runs[0]->collect();
+    const auto reference = partition(first);
+    // Each file's fellow members, to count the files an order moves.
+    const auto fellows = [](const std::vector<std::vector<std::size_t>> &groups, std::size_t n) {
+        std::vector<const std::vector<std::size_t> *> of(n, nullptr);
+        for (const auto &g : groups)
+            for (const std::size_t i : g)
+                of[i] = &g;
+        return of;
+    };
+    const auto before = fellows(reference, chosen.size());
+    std::printf("| order | groups | files in another group than in folder order | their cases |\n|---|---|---|---|\n"
+                "| folder order | %zu | - | |\n",
                 reference.size());
     int differing = 0;
     for (unsigned seed = 1; seed <= 5; ++seed) {
         const auto groups = partition(runs[seed]->collect());
-        differing += groups != reference;
-        std::printf("| shuffled (seed %u) | %zu | %s |\n", seed, groups.size(), groups == reference ? "yes" : "NO");
+        const auto after = fellows(groups, chosen.size());
+        std::map<std::string, int> moved;
+        int count = 0;
+        for (std::size_t i = 0; i < chosen.size(); ++i)
+            if ((before[i] == nullptr) != (after[i] == nullptr) || (before[i] && *before[i] != *after[i])) {
+                ++count;
+                ++moved[chosen[i].variant];
+            }
+        std::string cases;
+        for (const auto &[variant, n] : moved)
+            cases += (cases.empty() ? "" : ", ") + variant + " " + std::to_string(n);
+        differing += count > 0;
+        std::printf("| shuffled (seed %u) | %zu | %d of %zu | %s |\n", seed, groups.size(), count, chosen.size(),
+                    cases.c_str());
     }
     return differing ? 1 : 0;
 }

@@ -26,7 +26,7 @@
  *     run; another order may pick other first members, and so other texts;
  *   - a group whose first file has been moved, deleted or changed since it was
  *     signed takes no further members;
- *   - retained memory grows by about 0.3 KiB plus the length of the path for
+ *   - retained memory grows by about 0.4 KiB plus the length of the path for
  *     every new group, and by 36 bytes per 4 s of a group's first file once a
  *     later file has been compared with it; a file that joins an existing
  *     group adds nothing.
