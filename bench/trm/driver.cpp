@@ -4,6 +4,7 @@
 //
 //   driver quality LIB MANIFEST
 //   driver time LIB MANIFEST
+//   driver orders LIB MANIFEST
 //   driver memory LIB MANIFEST
 //
 // MANIFEST lines: format <TAB> recording <TAB> variant <TAB> seconds <TAB> path.
@@ -15,11 +16,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -85,14 +90,6 @@ void sign(const Library &lib, Item &it)
     it.text = it.result == 0 ? std::string(buffer, strnlen(buffer, sizeof buffer)) : "";
 }
 
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
-}
-
 // Wall time of one run of a peer tool, its output discarded.
 double runTool(const std::vector<std::string> &argv)
 {
@@ -117,115 +114,388 @@ double runTool(const std::vector<std::string> &argv)
 struct Tally {
     long pairs = 0, equal = 0;
     void add(bool e) { ++pairs, equal += e; }
-    std::string percent() const
+    std::string text() const
     {
         char b[64];
-        std::snprintf(b, sizeof b, "%ld/%ld (%.1f %%)", equal, pairs, pairs ? 100.0 * equal / pairs : 0.0);
+        std::snprintf(b, sizeof b, "%ld/%ld (%.0f %%)", equal, pairs, pairs ? 100.0 * equal / pairs : 0.0);
         return b;
     }
 };
 
+// fpcalc's raw fingerprint of a file, made by the run script beside it.
+std::vector<std::uint32_t> fpcalcPrint(const std::string &path)
+{
+    std::ifstream in(path + ".fpcalc");
+    std::vector<std::uint32_t> v;
+    std::string item;
+    while (std::getline(in, item, ','))
+        v.push_back(static_cast<std::uint32_t>(std::strtoul(item.c_str(), nullptr, 10)));
+    return v;
+}
+
+// The usual way to compare two such prints: the share of equal bits at the
+// best offset (up to 10 s), over at least half of the shorter print.
+double fpcalcSimilarity(const std::vector<std::uint32_t> &a, const std::vector<std::uint32_t> &b)
+{
+    const long na = static_cast<long>(a.size()), nb = static_cast<long>(b.size());
+    double best = 0;
+    for (long offset = -80; offset <= 80; ++offset) {
+        long bits = 0, errors = 0;
+        for (long i = std::max(0L, -offset); i < na && i + offset < nb; ++i) {
+            errors += __builtin_popcount(a[i] ^ b[i + offset]);
+            bits += 32;
+        }
+        if (bits >= 16 * std::min(na, nb) && bits)
+            best = std::max(best, 1.0 - double(errors) / double(bits));
+    }
+    return best;
+}
+
+constexpr double kFpcalcThreshold = 0.9;
+
+struct Case {
+    const char *label;
+    const char *variant, *base; // pairs of one recording, both of the format
+    bool group;                 // the goal: grouped, or apart
+};
+
+const Case kCases[] = {
+    {"other tags", "retag", "plain", true},
+    {"MP3 CBR 128", "cbr128", "plain", true},
+    {"MP3 CBR 64", "cbr64", "plain", true},
+    {"MP3 CBR 32", "cbr32", "plain", true},
+    {"MP3 V9", "v9", "plain", true},
+    {"MP3 without LAME tag", "notag", "plain", true},
+    {"Ogg q-1", "q-1", "plain", true},
+    {"Ogg q0", "q0", "plain", true},
+    {"resampled 48 kHz", "r48k", "plain", true},
+    {"resampled 22.05 kHz", "r22k", "plain", true},
+    {"mono", "mono", "plain", true},
+    {"+3 dB, clipping", "clip3db", "plain", true},
+    {"-6 dB", "minus6db", "plain", true},
+    {"normalised", "normalised", "plain", true},
+    {"5 s fade-out", "fadeout5", "plain", true},
+    {"transcode chain", "chain", "plain", true},
+    {"ffmpeg's encoder", "ffmpeg", "plain", true},
+    {"0.3 s silence at start", "padstart0.3", "plain", true},
+    {"1 s silence at start", "padstart1", "plain", true},
+    {"2.5 s silence at start", "padstart2.5", "plain", true},
+    {"0.5 s silence at end", "padend0.5", "plain", true},
+    {"2 s silence at end", "padend2", "plain", true},
+    {"5 s silence at end", "padend5", "plain", true},
+    {"first 0.5 s trimmed", "trimstart0.5", "plain", true},
+    {"first 1 s trimmed", "trimstart1", "plain", true},
+    {"last 0.5 s trimmed", "trimend0.5", "plain", true},
+    {"last 1 s trimmed", "trimend1", "plain", true},
+    {"first 5 s replaced", "splicestart", "plain", false},
+    {"5 s in the middle replaced", "splicemid", "plain", false},
+    {"last 5 s replaced", "spliceend", "plain", false},
+    {"20 s in the middle replaced", "splice20", "plain", false},
+    {"another recording mixed in at -20 dB", "remix20db", "plain", false},
+    {"tempo +2 %", "tempo+2", "plain", false},
+    {"tempo -2 %", "tempo-2", "plain", false},
+    {"speed +2 %", "speed+2", "plain", false},
+    {"20 s track, tempo +2 %", "short20tempo+2", "short20", false},
+};
+
+bool isNoise(const std::string &id)
+{
+    for (const char *p : {"white", "pink", "brown"})
+        if (id.rfind(p, 0) == 0)
+            return true;
+    return false;
+}
+bool isSilence(const std::string &id) { return id == "silence" || id.rfind("hiss", 0) == 0; }
+
+using ByRecording = std::map<std::string, std::map<std::string, const Item *>>; // recording -> variant
+
 int quality(const Library &lib, std::vector<Item> items)
 {
-    // One run per format, as one search over a folder of that format would.
-    std::map<std::string, std::vector<Item *>> byFormat;
-    for (Item &it : items)
-        if (it.recording != "long")
-            byFormat[it.format].push_back(&it);
-    std::printf("| format | case | goal | reached |\n|---|---|---|---|\n");
-    for (auto &[format, list] : byFormat) {
-        std::map<std::string, std::map<std::string, Item *>> rec; // recording -> variant
-        long failed = 0, valid = 0, badFailed = 0, bad = 0;
-        double badWorstMs = 0;
-        for (Item *it : list) {
-            sign(lib, *it);
-            if (it->recording == "bad") {
-                ++bad;
-                badFailed += it->result != 0;
-                badWorstMs = std::max(badWorstMs, it->ms);
-            } else {
-                ++valid;
-                failed += it->result != 0;
-                rec[it->recording][it->variant] = it;
-            }
+    // Everything in one load, in folder order, as one search over a folder
+    // holding both formats would sign it.
+    std::map<std::string, ByRecording> byFormat;
+    long bad = 0, badFailed = 0, valid = 0, failed = 0;
+    double badWorstMs = 0;
+    for (Item &it : items) {
+        if (it.recording == "long")
+            continue;
+        sign(lib, it);
+        if (it.recording == "bad") {
+            ++bad;
+            badFailed += it.result != 0;
+            badWorstMs = std::max(badWorstMs, it.ms);
+            continue;
         }
-        const bool isMp3 = format == "mp3";
-        const std::vector<std::string> encodes = isMp3
-            ? std::vector<std::string>{"cbr128", "cbr192", "cbr320", "v2", "v6"}
-            : std::vector<std::string>{"q2", "q5", "q8"};
-        const std::string base = isMp3 ? "v2" : "q5";
-        Tally retag, reencode, gain, cut, different;
-        auto same = [](const Item *a, const Item *b) { return a->result == 0 && b->result == 0 && a->text == b->text; };
-        for (auto &[id, v] : rec) {
-            if (v.count("retag") && v.count(base))
-                retag.add(same(v[base], v["retag"]));
-            for (std::size_t i = 0; i < encodes.size(); ++i)
-                for (std::size_t j = i + 1; j < encodes.size(); ++j)
-                    if (v.count(encodes[i]) && v.count(encodes[j]))
-                        reencode.add(same(v[encodes[i]], v[encodes[j]]));
-            if (v.count("gain") && v.count(base))
-                gain.add(same(v[base], v["gain"]));
-            if (v.count("cut"))
-                for (auto &[variant, item] : v)
-                    if (variant != "cut")
-                        cut.add(same(item, v["cut"]));
-        }
-        for (auto a = rec.begin(); a != rec.end(); ++a)
-            for (auto b = std::next(a); b != rec.end(); ++b)
-                for (auto &[va, ia] : a->second)
-                    for (auto &[vb, ib] : b->second)
-                        different.add(same(ia, ib));
-        std::printf("| %s | valid files signed | all | %ld/%ld |\n", format.c_str(), valid - failed, valid);
-        std::printf("| %s | same stream, other tags | every pair | %s |\n", format.c_str(), retag.percent().c_str());
-        std::printf("| %s | re-encodes (%zu settings) | >= 98 %% | %s |\n", format.c_str(), encodes.size(), reencode.percent().c_str());
-        std::printf("| %s | gain +1 dB | >= 98 %% | %s |\n", format.c_str(), gain.percent().c_str());
-        std::printf("| %s | different recordings | 0 pairs | %ld of %ld pairs equal |\n", format.c_str(), different.equal, different.pairs);
-        std::printf("| %s | cut 30 s shorter | 0 pairs | %ld of %ld pairs equal |\n", format.c_str(), cut.equal, cut.pairs);
-        std::printf("| %s | corrupt/truncated/empty/foreign | fail, no hang | %ld/%ld failed, slowest %.1f ms |\n",
-                    format.c_str(), badFailed, bad, badWorstMs);
-        std::printf("| %s | recordings | >= 30 | %zu |\n", format.c_str(), rec.size());
+        ++valid;
+        failed += it.result != 0;
+        byFormat[it.format][it.recording][it.variant] = &it;
     }
+    std::map<std::string, std::vector<std::uint32_t>> prints;
+    auto fpcalcSame = [&](const Item *a, const Item *b) {
+        for (const Item *i : {a, b})
+            if (!prints.count(i->path))
+                prints[i->path] = fpcalcPrint(i->path);
+        return fpcalcSimilarity(prints[a->path], prints[b->path]) >= kFpcalcThreshold;
+    };
+    auto same = [](const Item *a, const Item *b) { return a->result == 0 && b->result == 0 && a->text == b->text; };
+
+    std::printf("| case | format | goal | libtrm | fpcalc (similarity >= %.1f) |\n|---|---|---|---|---|\n",
+                kFpcalcThreshold);
+    auto row = [](const char *label, const std::string &format, bool group, const Tally &ours, const Tally &theirs) {
+        std::printf("| %s | %s | %s | %s | %s |\n", label, format.c_str(), group ? ">= 98 %" : "0",
+                    ours.text().c_str(), theirs.text().c_str());
+    };
+    for (const Case &c : kCases)
+        for (auto &[format, recs] : byFormat) {
+            Tally ours, theirs;
+            for (auto &[id, v] : recs)
+                if (v.count(c.variant) && v.count(c.base)) {
+                    ours.add(same(v[c.variant], v[c.base]));
+                    theirs.add(fpcalcSame(v[c.variant], v[c.base]));
+                }
+            if (ours.pairs)
+                row(c.label, format, c.group, ours, theirs);
+        }
+    {
+        Tally ours, theirs;
+        for (auto &[id, v] : byFormat["mp3"])
+            if (v.count("plain") && byFormat["ogg"][id].count("plain")) {
+                ours.add(same(v["plain"], byFormat["ogg"][id]["plain"]));
+                theirs.add(fpcalcSame(v["plain"], byFormat["ogg"][id]["plain"]));
+            }
+        row("the MP3 and the Ogg of one recording", "both", true, ours, theirs);
+    }
+    // Pairs of different recordings, within each format.
+    struct Apart {
+        const char *label;
+        bool (*left)(const std::string &id, const std::string &variant);
+        bool (*right)(const std::string &id, const std::string &variant);
+    };
+    const Apart aparts[] = {
+        {"different recordings (plain encodes)",
+         [](const std::string &id, const std::string &v) { return id[0] == 'r' && v == "plain"; },
+         [](const std::string &id, const std::string &v) { return id[0] == 'r' && v == "plain"; }},
+        {"different recordings cut to 30 s",
+         [](const std::string &id, const std::string &v) { return id[0] == 'r' && v == "same30"; },
+         [](const std::string &id, const std::string &v) { return id[0] == 'r' && v == "same30"; }},
+        {"different recordings cut to 30 s, 40 dB down",
+         [](const std::string &id, const std::string &v) { return id[0] == 'r' && v == "same30quiet"; },
+         [](const std::string &id, const std::string &v) { return id[0] == 'r' && v == "same30quiet"; }},
+        {"music 40 or 50 dB down against silence or -80 dB hiss (30 s)",
+         [](const std::string &id, const std::string &v) {
+             return id[0] == 'r' && (v == "same30quiet" || v == "same30faint");
+         },
+         [](const std::string &id, const std::string &) { return isSilence(id); }},
+        {"different noise of equal length (white, pink, brown)",
+         [](const std::string &id, const std::string &) { return isNoise(id); },
+         [](const std::string &id, const std::string &) { return isNoise(id); }},
+    };
+    for (const Apart &a : aparts)
+        for (auto &[format, recs] : byFormat) {
+            std::vector<const Item *> all;
+            for (auto &[id, v] : recs)
+                for (auto &[variant, item] : v)
+                    all.push_back(item);
+            Tally ours, theirs;
+            for (std::size_t i = 0; i < all.size(); ++i)
+                for (std::size_t j = 0; j < all.size(); ++j) {
+                    const Item *x = all[i], *y = all[j];
+                    if (x->recording == y->recording || !a.left(x->recording, x->variant) ||
+                        !a.right(y->recording, y->variant))
+                        continue;
+                    if (a.left == a.right && j <= i)
+                        continue; // each unordered pair once
+                    ours.add(same(x, y));
+                    theirs.add(fpcalcSame(x, y));
+                }
+            row(a.label, format, false, ours, theirs);
+        }
+    for (auto &[format, recs] : byFormat) {
+        Tally ours;
+        for (auto &[id, v] : recs)
+            for (auto &[id2, v2] : recs)
+                if (isSilence(id) && isSilence(id2) && id < id2)
+                    ours.add(same(v["plain"], v2["plain"]));
+        std::printf("| silence and hiss below -70 dBFS, 30 s (may share) | %s | any | %s | |\n", format.c_str(),
+                    ours.text().c_str());
+    }
+    std::printf("| valid files signed | both | all | %ld/%ld | |\n", valid - failed, valid);
+    std::printf("| corrupt/truncated/empty/foreign | both | fail, no hang | %ld/%ld failed, slowest %.1f ms | |\n",
+                badFailed, bad, badWorstMs);
     return 0;
 }
 
-int timing(const Library &lib, std::vector<Item> items)
+// Each file's group as the set of files sharing its text.
+std::vector<std::vector<std::size_t>> partition(const std::vector<Item> &items)
 {
-    // 3-5 minute tracks only, each format with its common settings; every
-    // tool reads the same files, already in the page cache.
-    std::map<std::string, std::vector<Item *>> sets;
-    for (Item &it : items) {
-        if (it.recording == "bad" || it.recording == "long")
-            continue;
-        if (it.variant == "cbr128" || it.variant == "v2" || it.variant == "q5")
-            sets[it.format + " " + it.variant].push_back(&it);
-    }
-    std::printf("| files | n | libtrm median | fpcalc median | ratio | full decode median | ratio |\n|---|---|---|---|---|---|---|\n");
-    for (auto &[name, list] : sets) {
-        std::vector<Item *> chosen;
-        for (Item *it : list)
-            if (it->seconds >= 180 && it->seconds <= 300)
-                chosen.push_back(it);
-        std::vector<double> ours, fpcalc, full;
-        const bool isMp3 = name.rfind("mp3", 0) == 0;
-        // Each file's time is the median of a few interleaved runs, which
-        // keeps a passing load on the machine from favouring either side.
-        constexpr int kRuns = 3;
-        for (Item *it : chosen) {
-            std::vector<double> o, f, d;
-            for (int run = 0; run < kRuns; ++run) {
-                sign(lib, *it);
-                o.push_back(it->ms);
-                f.push_back(runTool({"fpcalc", it->path}));
-                d.push_back(isMp3 ? runTool({"mpg123", "-q", "-t", it->path})
-                                  : runTool({"oggdec", "-Q", "-o", "/dev/null", it->path}));
+    std::map<std::string, std::vector<std::size_t>> byText;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].result == 0)
+            byText[items[i].text].push_back(i);
+    std::vector<std::vector<std::size_t>> groups;
+    for (auto &[text, members] : byText)
+        groups.push_back(members);
+    std::sort(groups.begin(), groups.end());
+    return groups;
+}
+
+// Signs the items in the given order in a fresh process (a fresh load of the
+// library); collect() returns them with their texts, in their original order.
+class ChildRun {
+public:
+    ChildRun(const char *libPath, const std::vector<Item> &items, const std::vector<std::size_t> &order)
+        : items_(items)
+    {
+        fd_ = mkstemp(name_);
+        if (fd_ < 0)
+            std::exit(2);
+        pid_ = fork();
+        if (pid_ == 0) {
+            const Library lib = load(libPath);
+            std::string out;
+            std::vector<Item> copy = items;
+            for (const std::size_t i : order) {
+                sign(lib, copy[i]);
+                out += std::to_string(i) + '\t' + std::to_string(copy[i].result) + '\t' + copy[i].text + '\t' +
+                       std::to_string(copy[i].ms) + '\n';
             }
-            ours.push_back(median(o));
-            fpcalc.push_back(median(f));
-            full.push_back(median(d));
+            _exit(write(fd_, out.data(), out.size()) == static_cast<ssize_t>(out.size()) ? 0 : 1);
         }
-        const double o = median(ours), f = median(fpcalc), d = median(full);
-        std::printf("| %s | %zu | %.1f ms | %.1f ms | %.3f | %.1f ms (%s) | %.3f |\n", name.c_str(), chosen.size(), o, f,
-                    f > 0 ? o / f : 0, d, isMp3 ? "mpg123 -t" : "oggdec", d > 0 ? o / d : 0);
+    }
+
+    std::vector<Item> collect()
+    {
+        waitpid(pid_, nullptr, 0);
+        close(fd_);
+        std::vector<Item> result = items_;
+        std::ifstream in(name_);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream s(line);
+            std::string index, res, text, ms;
+            std::getline(s, index, '\t');
+            std::getline(s, res, '\t');
+            std::getline(s, text, '\t');
+            std::getline(s, ms);
+            Item &it = result[std::stoul(index)];
+            it.result = std::stoi(res);
+            it.text = text;
+            it.ms = std::atof(ms.c_str());
+        }
+        std::remove(name_);
+        return result;
+    }
+
+private:
+    std::vector<Item> items_;
+    char name_[32] = "/tmp/trm-bench-XXXXXX";
+    int fd_ = -1;
+    pid_t pid_ = -1;
+};
+
+std::vector<Item> signInChild(const char *libPath, const std::vector<Item> &items, const std::vector<std::size_t> &order)
+{
+    return ChildRun(libPath, items, order).collect();
+}
+
+int orders(const char *libPath, std::vector<Item> items)
+{
+    std::vector<Item> chosen;
+    for (const Item &it : items)
+        if (it.recording != "bad" && it.recording != "long")
+            chosen.push_back(it);
+    std::vector<std::size_t> order(chosen.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    // All six runs at once, each in its own process.
+    std::vector<std::unique_ptr<ChildRun>> runs;
+    runs.push_back(std::make_unique<ChildRun>(libPath, chosen, order));
+    for (unsigned seed = 1; seed <= 5; ++seed) {
+        std::mt19937 rng(seed);
+        std::shuffle(order.begin(), order.end(), rng);
+        runs.push_back(std::make_unique<ChildRun>(libPath, chosen, order));
+    }
+    const std::vector<Item> first = runs[0]->collect();
+    const auto reference = partition(first);
+    // Each file's fellow members, to count the files an order moves.
+    const auto fellows = [](const std::vector<std::vector<std::size_t>> &groups, std::size_t n) {
+        std::vector<const std::vector<std::size_t> *> of(n, nullptr);
+        for (const auto &g : groups)
+            for (const std::size_t i : g)
+                of[i] = &g;
+        return of;
+    };
+    const auto before = fellows(reference, chosen.size());
+    std::printf("| order | groups | files in another group than in folder order | their cases |\n|---|---|---|---|\n"
+                "| folder order | %zu | - | |\n",
+                reference.size());
+    int differing = 0;
+    for (unsigned seed = 1; seed <= 5; ++seed) {
+        const auto groups = partition(runs[seed]->collect());
+        const auto after = fellows(groups, chosen.size());
+        std::map<std::string, int> moved;
+        int count = 0;
+        for (std::size_t i = 0; i < chosen.size(); ++i)
+            if ((before[i] == nullptr) != (after[i] == nullptr) || (before[i] && *before[i] != *after[i])) {
+                ++count;
+                ++moved[chosen[i].variant];
+            }
+        std::string cases;
+        for (const auto &[variant, n] : moved)
+            cases += (cases.empty() ? "" : ", ") + variant + " " + std::to_string(n);
+        differing += count > 0;
+        std::printf("| shuffled (seed %u) | %zu | %d of %zu | %s |\n", seed, groups.size(), count, chosen.size(),
+                    cases.c_str());
+    }
+    return differing ? 1 : 0;
+}
+
+int timing(const char *libPath, std::vector<Item> items)
+{
+    // Folders of one format: one copy of each recording, or several; every
+    // tool reads the same files, already in the page cache.
+    struct Folder {
+        const char *name, *format;
+        std::vector<std::string> variants;
+    };
+    const Folder folders[] = {
+        {"unique recordings", "mp3", {"plain"}},
+        {"unique recordings", "ogg", {"plain"}},
+        {"5 copies of each recording", "mp3", {"plain", "cbr128", "retag", "padstart1", "trimend0.5"}},
+        {"5 copies of each recording", "ogg", {"plain", "q0", "retag", "padstart1", "trimend0.5"}},
+    };
+    std::printf("| folder | format | files | libtrm | fpcalc | ratio | slowest file against fpcalc |\n"
+                "|---|---|---|---|---|---|---|\n");
+    for (const Folder &f : folders) {
+        std::vector<Item> chosen;
+        for (const Item &it : items)
+            if (it.format == f.format && it.recording[0] == 'r' && it.recording != "long" &&
+                std::find(f.variants.begin(), f.variants.end(), it.variant) != f.variants.end())
+                chosen.push_back(it);
+        std::vector<std::size_t> order(chosen.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        // The better of two runs for each side, file by file.
+        std::vector<double> ours(chosen.size(), 1e18), theirs(chosen.size(), 1e18);
+        for (int run = 0; run < 2; ++run) {
+            const std::vector<Item> signedItems = signInChild(libPath, chosen, order);
+            for (std::size_t i = 0; i < chosen.size(); ++i) {
+                ours[i] = std::min(ours[i], signedItems[i].ms);
+                theirs[i] = std::min(theirs[i], runTool({"fpcalc", chosen[i].path}));
+            }
+        }
+        double o = 0, t = 0, worst = 0;
+        std::string worstName;
+        for (std::size_t i = 0; i < chosen.size(); ++i) {
+            o += ours[i];
+            t += theirs[i];
+            if (ours[i] / theirs[i] > worst) {
+                worst = ours[i] / theirs[i];
+                worstName = chosen[i].path.substr(chosen[i].path.rfind('/') + 1);
+            }
+        }
+        std::printf("| %s | %s | %zu | %.0f ms | %.0f ms | %.3f | %.2f (%s) |\n", f.name, f.format, chosen.size(), o,
+                    t, o / t, worst, worstName.c_str());
     }
     return 0;
 }
@@ -258,20 +528,18 @@ int memory(const Library &lib, std::vector<Item> items)
                 sign(lib, warm);
                 break;
             }
-    // The measured loop allocates nothing of its own; the texts are fetched
-    // afterwards by signing again, which only finds the existing groups.
+    // The measured loop allocates nothing of its own: the texts go to
+    // buffers made beforehand.
+    std::vector<std::array<char, 40>> texts(valid.size());
+    std::vector<int> results(valid.size());
     const std::size_t before = mallinfo2().uordblks;
-    for (Item *it : valid) {
-        char buffer[40];
-        lib.of(it->format)(it->path.c_str(), buffer, 0, "", 0);
-    }
+    for (std::size_t i = 0; i < valid.size(); ++i)
+        results[i] = lib.of(valid[i]->format)(valid[i]->path.c_str(), texts[i].data(), 0, "", 0);
     const std::size_t after = mallinfo2().uordblks;
     std::map<std::string, int> groups;
-    for (Item *it : valid) {
-        sign(lib, *it);
-        if (it->result == 0)
-            groups[it->text]++;
-    }
+    for (std::size_t i = 0; i < valid.size(); ++i)
+        if (results[i] == 0)
+            groups[texts[i].data()]++;
     std::printf("retained heap: %.0f bytes per signed file (%zu files), %.0f bytes per group (%zu groups)\n\n",
                 double(after - before) / valid.size(), valid.size(), double(after - before) / groups.size(),
                 groups.size());
@@ -286,7 +554,7 @@ int memory(const Library &lib, std::vector<Item> items)
                 continue;
             if (it.recording == "long")
                 big = &it;
-            else if (it.variant == "v2" || it.variant == "q5")
+            else if (it.variant == "plain" && it.recording[0] == 'r')
                 if (!small || it.seconds < small->seconds)
                     small = &it;
         }
@@ -325,7 +593,7 @@ int memory(const Library &lib, std::vector<Item> items)
 int main(int argc, char **argv)
 {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s quality|time|memory LIB MANIFEST\n", argv[0]);
+        std::fprintf(stderr, "usage: %s quality|time|orders|memory LIB MANIFEST\n", argv[0]);
         return 2;
     }
     const Library lib = load(argv[2]);
@@ -334,7 +602,9 @@ int main(int argc, char **argv)
     if (mode == "quality")
         return quality(lib, items);
     if (mode == "time")
-        return timing(lib, items);
+        return timing(argv[2], items);
+    if (mode == "orders")
+        return orders(argv[2], items);
     if (mode == "memory")
         return memory(lib, items);
     return 2;

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Builds the benchmark corpus from the Ogg tracks of Debian game-music
-# packages: every recording re-encoded, retagged, made louder and cut short.
+# packages: every recording re-encoded and altered in the ways copies of one
+# recording differ (and in the ways different recordings can look alike).
 # Usage: make_corpus.sh OUT TAGGER; writes OUT/manifest (format recording
 # variant seconds path) and is a no-op when OUT/manifest exists.
 set -euo pipefail
 out=$1 tagger=$2
-[[ -s $out/manifest ]] && exit 0
+version=2 # bump when the cases change, so that a cached corpus is rebuilt
+[[ -s $out/manifest && $(cat "$out/version" 2>/dev/null) == "$version" ]] && exit 0
+rm -rf "$out"
 mkdir -p "$out/wav" "$out/mp3" "$out/ogg" "$out/bad"
 cd "$out"
 
@@ -14,42 +17,107 @@ for dir in /usr/share/games/singularity/music /usr/share/hyperrogue/music; do
   while IFS= read -r -d '' f; do sources+=("$f"); done < <(find "$dir" -name '*.ogg' -print0 | sort -z)
 done
 (( ${#sources[@]} >= 30 )) || { echo "only ${#sources[@]} recordings found" >&2; exit 1; }
+count=${#sources[@]}
 
-jobs=$(nproc)
-encode() { # id source
-  local id=$1 src=$2 w=wav/$1
-  [[ -e $w.done ]] && return 0 # resuming an interrupted build
-  oggdec -Q -o "$w.wav" "$src"
-  local secs; secs=$(soxi -D "$w.wav")
-  sox -q "$w.wav" "$w.gain.wav" vol 1dB
-  lame --quiet -b 128 "$w.wav" "mp3/$id.cbr128.mp3"
-  lame --quiet -b 192 "$w.wav" "mp3/$id.cbr192.mp3"
-  lame --quiet -b 320 "$w.wav" "mp3/$id.cbr320.mp3"
-  lame --quiet -V 2 "$w.wav" "mp3/$id.v2.mp3"
-  lame --quiet -V 6 "$w.wav" "mp3/$id.v6.mp3"
-  lame --quiet -V 2 "$w.gain.wav" "mp3/$id.gain.mp3"
-  "$tagger" "mp3/$id.v2.mp3" "mp3/$id.retag.mp3" "Retagged $id"
-  for q in 2 5 8; do oggenc --quiet -q $q -o "ogg/$id.q$q.ogg" "$w.wav"; done
-  oggenc --quiet -q 5 -o "ogg/$id.gain.ogg" "$w.gain.wav"
-  vorbiscomment -w -t "TITLE=Retagged $id" -t "ARTIST=Somebody" "ogg/$id.q5.ogg" "ogg/$id.retag.ogg"
-  if awk "BEGIN{exit !($secs > 45)}"; then
-    sox -q "$w.wav" "$w.cut.wav" trim 0 "$(awk "BEGIN{print $secs - 30}")"
-    lame --quiet -V 2 "$w.cut.wav" "mp3/$id.cut.mp3"
-    oggenc --quiet -q 5 -o "ogg/$id.cut.ogg" "$w.cut.wav"
-  fi
-  rm -f "$w.gain.wav" "$w.cut.wav"
-  touch "$w.done"
-}
-export -f encode
-export tagger
+# Every recording as 44.1 kHz stereo first, since splices and mixes borrow
+# audio from the next recording.
 i=0
 for src in "${sources[@]}"; do
   i=$((i + 1))
   printf 'r%02d\t%s\0' "$i" "$src"
-done | xargs -0 -P "$jobs" -I{} bash -c 'IFS=$'"'"'\t'"'"' read -r id src <<<"{}"; encode "$id" "$src"'
+done | xargs -0 -P 8 -I{} bash -c 'IFS=$'"'"'\t'"'"' read -r id src <<<"{}"; sox -q "$src" -r 44100 -c 2 -b 16 "wav/$id.wav"'
+
+encode() { # id next-id
+  local id=$1 next=$2 w=wav/$1.wav t; t=$(mktemp -d)
+  local secs; secs=$(soxi -D "$w")
+  mp3() { lame --quiet -V 2 "$1" "mp3/$id.$2.mp3"; }
+  ogg() { oggenc --quiet -q 5 -o "ogg/$id.$2.ogg" "$1"; }
+  both() { mp3 "$1" "$2"; ogg "$1" "$2"; }
+  calc() { awk "BEGIN{print $*}"; }
+
+  # Copies: the plain encodes and everything that must join them.
+  both "$w" plain
+  lame --quiet -b 128 "$w" "mp3/$id.cbr128.mp3"
+  lame --quiet -b 32 "$w" "mp3/$id.cbr32.mp3"
+  lame --quiet -b 64 "$w" "mp3/$id.cbr64.mp3"
+  lame --quiet -V 9 "$w" "mp3/$id.v9.mp3"
+  lame --quiet -V 2 -t "$w" "mp3/$id.notag.mp3"
+  "$tagger" "mp3/$id.plain.mp3" "mp3/$id.retag.mp3" "Retagged $id"
+  oggenc --quiet -q -1 -o "ogg/$id.q-1.ogg" "$w"
+  oggenc --quiet -q 0 -o "ogg/$id.q0.ogg" "$w"
+  vorbiscomment -w -t "TITLE=Retagged $id" "ogg/$id.plain.ogg" "ogg/$id.retag.ogg"
+  sox -q "$w" -r 48000 "$t/r48.wav" && both "$t/r48.wav" r48k
+  sox -q "$w" -r 22050 "$t/r22.wav" && both "$t/r22.wav" r22k
+  sox -q "$w" -c 1 "$t/mono.wav" && both "$t/mono.wav" mono
+  sox -q "$w" "$t/clip.wav" vol 3dB 2>/dev/null && both "$t/clip.wav" clip3db
+  sox -q "$w" "$t/soft.wav" vol -6dB && both "$t/soft.wav" minus6db
+  sox -q --norm "$w" "$t/norm.wav" && both "$t/norm.wav" normalised
+  sox -q "$w" "$t/fade.wav" fade t 0 "$secs" 5 && both "$t/fade.wav" fadeout5
+  # A transcode chain: MP3 to Ogg to MP3, and the other way round.
+  lame --quiet --decode "mp3/$id.cbr128.mp3" "$t/c1.wav" && oggenc --quiet -q 2 -o "$t/c1.ogg" "$t/c1.wav"
+  oggdec -Q -o "$t/c2.wav" "$t/c1.ogg" && mp3 "$t/c2.wav" chain
+  oggdec -Q -o "$t/c3.wav" "ogg/$id.q0.ogg" && lame --quiet -b 96 "$t/c3.wav" "$t/c3.mp3"
+  lame --quiet --decode "$t/c3.mp3" "$t/c4.wav" && ogg "$t/c4.wav" chain
+  ffmpeg -loglevel error -i "$w" -c:a libshine -b:a 128k "mp3/$id.ffmpeg.mp3"
+  ffmpeg -loglevel error -i "$w" -c:a vorbis -strict -2 "ogg/$id.ffmpeg.ogg"
+  for s in 0.3 1 2.5; do sox -q "$w" "$t/p.wav" pad "$s" 0 && both "$t/p.wav" "padstart$s"; done
+  for s in 0.5 2 5; do sox -q "$w" "$t/p.wav" pad 0 "$s" && both "$t/p.wav" "padend$s"; done
+  for s in 0.5 1; do
+    sox -q "$w" "$t/p.wav" trim "$s" && both "$t/p.wav" "trimstart$s"
+    sox -q "$w" "$t/p.wav" trim 0 "$(calc "$secs - $s")" && both "$t/p.wav" "trimend$s"
+  done
+
+  # Different recordings that share much with this one: 5 s (and 20 s)
+  # replaced by the next recording, a remix, tempo and speed changes.
+  local o=wav/$next.wav mid osecs; mid=$(calc "$secs / 2 - 2.5"); osecs=$(soxi -D "$o")
+  splice() { # at, seconds, name; the other recording may be shorter
+    sox -q "$w" "$t/a.wav" trim 0 "$1"
+    sox -q "$o" "$t/b.wav" trim "$(calc "$1 < $osecs - $2 ? $1 : $osecs - $2")" "$2"
+    sox -q "$w" "$t/c.wav" trim "$(calc "$1 + $2")"
+    sox -q "$t/a.wav" "$t/b.wav" "$t/c.wav" "$t/s.wav" && both "$t/s.wav" "$3"
+  }
+  splice 0 5 splicestart
+  splice "$mid" 5 splicemid
+  splice "$(calc "$secs - 5")" 5 spliceend
+  if awk "BEGIN{exit !($secs > 60)}"; then splice "$(calc "$secs / 2 - 10")" 20 splice20; fi
+  sox -q -m "$w" -v 0.1 "$o" "$t/m.wav" trim 0 "$secs" && both "$t/m.wav" remix20db
+  sox -q "$w" "$t/x.wav" tempo 1.02 && both "$t/x.wav" tempo+2
+  sox -q "$w" "$t/x.wav" tempo 0.98 && both "$t/x.wav" tempo-2
+  sox -q "$w" "$t/x.wav" speed 1.02 && both "$t/x.wav" speed+2
+  # Short tracks, where a tempo change moves the end by little.
+  sox -q "$w" "$t/s20.wav" trim 0 20 && both "$t/s20.wav" short20
+  sox -q "$t/s20.wav" "$t/x.wav" tempo 1.02 && both "$t/x.wav" short20tempo+2
+  # Cut to one length for all recordings, also 40 dB down; and the same
+  # length of silence, of hiss below -70 dBFS and of faint music.
+  sox -q "$w" "$t/c30.wav" trim 0 30 && both "$t/c30.wav" same30
+  sox -q "$t/c30.wav" "$t/q.wav" vol -40dB && both "$t/q.wav" same30quiet
+  sox -q "$t/c30.wav" "$t/q.wav" vol -50dB && both "$t/q.wav" same30faint
+  rm -rf "$t"
+}
+export -f encode
+export tagger
+for ((i = 1; i <= count; i++)); do
+  printf 'r%02d r%02d\0' "$i" $((i % count + 1))
+done | xargs -0 -P 8 -I{} bash -c 'encode {}'
+
+# Noise and silence, 30 s like the cut recordings: different noise of one
+# length never matches; silence and inaudible hiss may match each other only.
+for n in 1 2 3 4; do
+  for colour in white pink brown; do
+    sox -q -n -r 44100 -c 2 -b 16 "wav/$colour$n.wav" synth 30 ${colour}noise vol 0.3
+  done
+  sox -q -n -r 44100 -c 2 -b 16 "wav/hiss$n.wav" synth 30 whitenoise vol -80dB
+done
+sox -q -n -r 44100 -c 2 -b 16 wav/silence.wav trim 0 30
+for f in wav/white* wav/pink* wav/brown* wav/hiss* wav/silence.wav; do
+  b=$(basename "$f" .wav)
+  lame --quiet -V 2 "$f" "mp3/$b.plain.mp3" &
+  oggenc --quiet -q 5 -o "ogg/$b.plain.ogg" "$f" &
+done
+wait
 
 # One long track (four recordings back to back) for the memory figures.
-[[ -s wav/long.wav ]] || sox $(ls wav/r0[1-4].wav) wav/long.wav
+sox wav/r0[1-4].wav wav/long.wav
 lame --quiet -V 2 wav/long.wav mp3/long.mp3 &
 oggenc --quiet -q 5 -o ogg/long.ogg wav/long.wav &
 wait
@@ -57,8 +125,8 @@ wait
 # Files that must fail, for each format.
 rand() { head -c "$1" /dev/urandom; }
 for ext in mp3 ogg; do
-  other=$([[ $ext == mp3 ]] && echo ogg/r01.q5.ogg || echo mp3/r01.v2.mp3)
-  same=$([[ $ext == mp3 ]] && echo mp3/r01.v2.mp3 || echo ogg/r01.q5.ogg)
+  other=$([[ $ext == mp3 ]] && echo ogg/r01.plain.ogg || echo mp3/r01.plain.mp3)
+  same=$ext/r01.plain.$ext
   : > "bad/empty.$ext"
   head -c 10 "$same" > "bad/few-bytes.$ext"
   head -c 1000 "$same" > "bad/truncated-1k.$ext"
@@ -73,13 +141,13 @@ done
 declare -A seconds
 for w in wav/*.wav; do id=${w#wav/}; id=${id%.wav}; seconds[$id]=$(soxi -D "$w"); done
 {
-  for f in mp3/r*.mp3 ogg/r*.ogg; do
+  for f in mp3/*.*.mp3 ogg/*.*.ogg; do
     b=${f#*/}; id=${b%%.*}; rest=${b#*.}; variant=${rest%.*}
-    secs=${seconds[$id]}
-    [[ $variant == cut ]] && secs=$(awk "BEGIN{print $secs - 30}")
-    printf '%s\t%s\t%s\t%s\t%s\n' "${f%%/*}" "$id" "$variant" "$secs" "$out/$f"
+    printf '%s\t%s\t%s\t%s\t%s\n' "${f%%/*}" "$id" "$variant" "${seconds[$id]}" "$out/$f"
   done
   for f in bad/*; do b=${f#*/}; printf '%s\tbad\t%s\t0\t%s\n' "${b##*.}" "${b%.*}" "$out/$f"; done
   for ext in mp3 ogg; do printf '%s\tlong\tlong\t%s\t%s\n' $ext "${seconds[long]}" "$out/$ext/long.$ext"; done
 } > manifest.tmp
+rm -f wav/*.wav
 mv manifest.tmp manifest
+echo "$version" > version

@@ -4,7 +4,6 @@
 
 #include "audio_source.h"
 #include "matcher.h"
-#include "probe.h"
 #include "vector_state.h"
 
 #include <cstring>
@@ -15,9 +14,7 @@ namespace {
 constexpr int kOk = 0;
 constexpr int kFailed = 1;
 
-using Opener = std::unique_ptr<trm::AudioSource> (*)(const char *);
-
-int generate(Opener open, const char *path, char *signature) noexcept
+int generate(trm::Opener open, const char *path, char *signature) noexcept
 {
     trm::clearUpperVectorState();
     try {
@@ -30,10 +27,7 @@ int generate(Opener open, const char *path, char *signature) noexcept
         const std::unique_ptr<trm::AudioSource> source = open(path);
         if (!source)
             return kFailed;
-        const std::optional<trm::Probe> probe = trm::takeProbe(*source);
-        if (!probe)
-            return kFailed;
-        const std::string text = matcher.sign(*probe);
+        const std::string text = matcher.sign(*source, path, open);
         if (text.empty() || text.size() >= TRM_SIGNATURE_BUFFER_SIZE)
             return kFailed;
         std::memcpy(signature, text.c_str(), text.size() + 1);

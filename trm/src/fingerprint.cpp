@@ -1,12 +1,11 @@
 #include "fingerprint.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace trm {
 
-WindowAnalyzer::WindowAnalyzer()
+Fingerprinter::Fingerprinter()
     : spectrum_(fp::kFrameSize), window_(fp::kFrameSize), frame_(fp::kFrameSize),
       power_(fp::kFrameSize / 2 + 1)
 {
@@ -23,15 +22,18 @@ WindowAnalyzer::WindowAnalyzer()
         bandEdges_[b] = static_cast<int>(std::lround(hz / binHz));
     }
     // White noise of variance v gives v * windowPower per bin on average.
-    silentEnergy_ = static_cast<float>((bandEdges_[fp::kBands] - bandEdges_[0]) * windowPower *
-                                       std::pow(10.0, fp::kSilenceDb / 10));
+    const double fullScale = (bandEdges_[fp::kBands] - bandEdges_[0]) * windowPower;
+    quietEnergy_ = static_cast<float>(fullScale * std::pow(10.0, fp::kQuietDb / 10));
+    loudEnergy_ = static_cast<float>(fullScale * std::pow(10.0, fp::kLoudDb / 10));
 }
 
-void WindowAnalyzer::analyze(const float *samples, std::uint32_t *words, WindowSilence &silent)
+void Fingerprinter::analyze(const float *samples, int count, Stretch &out)
 {
+    out.bits.assign(static_cast<std::size_t>(count), 0);
+    out.levels.assign(static_cast<std::size_t>(count), Level::Quiet);
     std::array<float, fp::kBands> previous{}, current{};
-    bool previousSilent = true;
-    for (int f = 0; f < fp::kProbeFrames; ++f) {
+    float previousTotal = 0;
+    for (int f = 0; f <= count; ++f) {
         const float *in = samples + static_cast<std::ptrdiff_t>(f) * fp::kHop;
         for (int i = 0; i < fp::kFrameSize; ++i)
             frame_[i] = in[i] * window_[i];
@@ -44,65 +46,23 @@ void WindowAnalyzer::analyze(const float *samples, std::uint32_t *words, WindowS
             current[b] = e;
             total += e;
         }
-        const bool currentSilent = total < silentEnergy_;
         if (f > 0) {
-            silent[f - 1] = currentSilent || previousSilent;
             std::uint32_t word = 0;
             for (int b = 0; b + 1 < fp::kBands; ++b) {
                 const float now = current[b] - current[b + 1];
                 const float before = previous[b] - previous[b + 1];
                 word |= static_cast<std::uint32_t>(now - before > 0) << b;
             }
-            words[f - 1] = word;
+            // A word is as quiet as the quieter of its two frames.
+            const float softer = std::min(total, previousTotal);
+            out.bits[f - 1] = word;
+            out.levels[f - 1] = softer < quietEnergy_ ? Level::Quiet
+                                : softer > loudEnergy_ ? Level::Loud
+                                                       : Level::Faint;
         }
         previous = current;
-        previousSilent = currentSilent;
+        previousTotal = total;
     }
-}
-
-KeptPrint keep(const Probe &probe)
-{
-    KeptPrint kept;
-    kept.durationMs = static_cast<std::int32_t>(probe.durationMs);
-    for (int w = 0; w < fp::kWindows; ++w)
-        for (int i = 0; i < fp::kKeptPerWindow; ++i) {
-            const int from = fp::kMaxShift + i * fp::kKeptStride;
-            kept.words[w * fp::kKeptPerWindow + i] = probe.words[w * fp::kProbeWords + from];
-            kept.silent[w * fp::kKeptPerWindow + i] = probe.silent[w][from];
-        }
-    return kept;
-}
-
-double bitErrorRate(const KeptPrint &kept, const Probe &probe)
-{
-    long errors = 0, compared = 0;
-    for (int w = 0; w < fp::kWindows; ++w) {
-        const std::uint32_t *k = &kept.words[w * fp::kKeptPerWindow];
-        const std::uint32_t *p = &probe.words[w * fp::kProbeWords];
-        const WindowSilence &quiet = probe.silent[w];
-        long bestErrors = 0, bestCompared = 0;
-        for (int shift = 0; shift <= 2 * fp::kMaxShift; ++shift) {
-            long e = 0, c = 0;
-            for (int i = 0; i < fp::kKeptPerWindow; ++i) {
-                const bool keptSilent = kept.silent[w * fp::kKeptPerWindow + i];
-                const int at = shift + i * fp::kKeptStride;
-                if (keptSilent && quiet[at])
-                    continue;
-                e += keptSilent != quiet[at] ? 32 : std::popcount(k[i] ^ p[at]);
-                c += 32;
-            }
-            // A shift at which both are silent throughout agrees perfectly.
-            const auto rate = [](long errs, long bits) { return bits ? double(errs) / double(bits) : 0.0; };
-            if (shift == 0 || rate(e, c) < rate(bestErrors, bestCompared)) {
-                bestErrors = e;
-                bestCompared = c;
-            }
-        }
-        errors += bestErrors;
-        compared += bestCompared;
-    }
-    // Silence throughout both: the same (lack of) audio.
-    return compared == 0 ? 0.0 : static_cast<double>(errors) / static_cast<double>(compared);
 }
 
 } // namespace trm

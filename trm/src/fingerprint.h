@@ -7,74 +7,117 @@
 #include "fft.h"
 
 #include <array>
-#include <bitset>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
 namespace trm {
 
 namespace fp {
-constexpr long kRate = 11025;     // analysis rate, Hz
-constexpr int kFrameSize = 2048;  // samples per analysis frame (0.19 s)
-constexpr int kHop = 128;         // samples between words (11.6 ms)
-constexpr int kBands = 33;        // 32 band pairs, one bit each
+constexpr long kRate = 11025;    // analysis rate, Hz
+constexpr int kFrameSize = 2048; // samples per analysis frame (0.19 s)
+constexpr int kHop = 128;        // samples between words (11.6 ms)
+constexpr int kBands = 33;       // 32 band pairs, one bit each
 constexpr double kLowHz = 300;
 constexpr double kHighHz = 3000;
-constexpr double kSilenceDb = -70; // in-band level, relative to full scale
+// In-band level, relative to full-scale white noise. Below kQuietDb a word is
+// noise; above kLoudDb it is certainly sound. The gap between the two lets
+// copies differ in gain by 20 dB without silence and sound trading places.
+constexpr double kQuietDb = -70;
+constexpr double kLoudDb = -50;
+// Kept words lie this many hops apart: neighbours share most of a frame.
+constexpr int kStride = 2;
 
-// A track is probed in short windows spread evenly over its whole length.
-constexpr int kWindows = 16;
-constexpr int kKeptPerWindow = 8; // words kept per window for later matches
-constexpr int kKeptStride = 2;    // hops between kept words
-// Hops by which a later file may be shifted against the kept words (encoder
-// delays, missing gapless information).
-constexpr int kMaxShift = 6;
-
-constexpr int kProbeWords = (kKeptPerWindow - 1) * kKeptStride + 2 * kMaxShift + 1;
-constexpr int kProbeFrames = kProbeWords + 1; // the first only serves the time step
-constexpr int kWindowSamples = (kProbeFrames - 1) * kHop + kFrameSize;
-constexpr int kKeptWords = kWindows * kKeptPerWindow;
+// Samples at kRate that `words` consecutive words are computed from.
+constexpr long samplesFor(int words) { return static_cast<long>(words) * kHop + kFrameSize; }
 } // namespace fp
 
-// The words of silence say nothing about a recording, so each word carries a
-// flag for "too quiet to tell"; matching skips what both files have silent
-// and counts silence against sound as a full mismatch. Without this, two
-// different songs after equally long stretches of silence would match.
-using WindowSilence = std::bitset<fp::kProbeWords>;
+enum class Level : std::uint8_t { Quiet, Faint, Loud };
 
-// All that is measured about one file.
-struct Probe {
-    std::int64_t durationMs = 0;
-    std::array<std::uint32_t, fp::kWindows * fp::kProbeWords> words{};
-    std::array<WindowSilence, fp::kWindows> silent{};
+// Words of consecutive hops of one stretch of audio.
+struct Stretch {
+    std::vector<std::uint32_t> bits;
+    std::vector<Level> levels;
+    int size() const { return static_cast<int>(bits.size()); }
 };
 
-// What is remembered of a group's first file: 4 + 512 + 16 bytes.
-struct KeptPrint {
-    std::int32_t durationMs = 0;
-    std::array<std::uint32_t, fp::kKeptWords> words{};
-    std::bitset<fp::kKeptWords> silent;
+// `N` words taken every fp::kStride hops: what is remembered of a place.
+template <int N>
+struct Print {
+    std::array<std::uint32_t, N> bits{};
+    std::array<Level, N> levels{};
+    static constexpr int kSpanWords = (N - 1) * fp::kStride + 1; // consecutive words covered
 };
 
-// Turns one window of samples at fp::kRate into its words.
-class WindowAnalyzer {
+template <int N>
+Print<N> printAt(const Stretch &s, int first)
+{
+    Print<N> p;
+    for (int i = 0; i < N; ++i) {
+        p.bits[i] = s.bits[first + i * fp::kStride];
+        p.levels[i] = s.levels[first + i * fp::kStride];
+    }
+    return p;
+}
+
+class Fingerprinter {
 public:
-    WindowAnalyzer();
-    // samples: fp::kWindowSamples; words: fp::kProbeWords.
-    void analyze(const float *samples, std::uint32_t *words, WindowSilence &silent);
+    Fingerprinter();
+    // samples: fp::samplesFor(count) at fp::kRate; fills `count` words.
+    void analyze(const float *samples, int count, Stretch &out);
 
 private:
     PowerSpectrum spectrum_;
     std::vector<float> window_, frame_, power_;
     std::array<int, fp::kBands + 1> bandEdges_{}; // bins; band b is [edge b, edge b+1)
-    float silentEnergy_ = 0; // in-band frame energy below which a frame is silent
+    float quietEnergy_ = 0, loudEnergy_ = 0;      // in-band frame energies
 };
 
-// The kept part of a probe: its words without the shift margins.
-KeptPrint keep(const Probe &probe);
+// How far a print and a stretch agree; silence both share is no evidence.
+struct Agreement {
+    long errors = 0;
+    long bits = 0;
+    double rate() const { return bits ? static_cast<double>(errors) / static_cast<double>(bits) : 0.0; }
+};
 
-// Share of differing bits between a kept print and a probe, each window at
-// the shift that fits it best; 0 for the same audio, about 0.5 for unrelated.
-double bitErrorRate(const KeptPrint &kept, const Probe &probe);
+// The print against the stretch's words from `first` on, every fp::kStride.
+template <int N>
+Agreement compare(const Print<N> &p, const Stretch &s, int first)
+{
+    Agreement a;
+    for (int i = 0; i < N; ++i) {
+        const Level mine = p.levels[i], theirs = s.levels[first + i * fp::kStride];
+        if (mine == Level::Quiet || theirs == Level::Quiet) {
+            // Sound against silence is the one sure mismatch; the rest is noise.
+            if (mine == Level::Loud || theirs == Level::Loud)
+                a.errors += 32, a.bits += 32;
+            continue;
+        }
+        a.errors += std::popcount(p.bits[i] ^ s.bits[first + i * fp::kStride]);
+        a.bits += 32;
+    }
+    return a;
+}
+
+struct Fit {
+    int first = -1; // word of the stretch where the print fits best; -1: nowhere
+    Agreement agreement;
+};
+
+// The best fit of the print anywhere in the stretch, among the places where
+// at least `minWords` of its words carry evidence.
+template <int N>
+Fit bestFit(const Print<N> &p, const Stretch &s, int minWords)
+{
+    Fit best;
+    for (int first = 0; first + Print<N>::kSpanWords <= s.size(); ++first) {
+        const Agreement a = compare(p, s, first);
+        if (a.bits < 32L * minWords)
+            continue;
+        if (best.first < 0 || a.rate() < best.agreement.rate())
+            best = {first, a};
+    }
+    return best;
+}
 
 } // namespace trm

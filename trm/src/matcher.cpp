@@ -1,9 +1,25 @@
 #include "matcher.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace trm {
 namespace {
+
+// Groups are indexed on audible length in buckets this wide; a copy that
+// lacks audio at both ends is at most two trims shorter.
+constexpr std::int64_t kAudibleBucketMs = static_cast<std::int64_t>(2000 * outline::kMaxTrimSeconds);
+// An anchor with fewer words of sound than this cannot place a file.
+constexpr int kMinAnchorWords = 6;
+
+std::int64_t audibleMs(const Outline &o) { return std::llround(o.audibleSeconds() * 1000); }
+
+bool informative(const AnchorPrint &p)
+{
+    return std::count_if(p.levels.begin(), p.levels.end(), [](Level l) { return l != Level::Quiet; }) >=
+           kMinAnchorWords;
+}
 
 std::uint64_t mix(std::uint64_t h, std::uint64_t v)
 {
@@ -20,51 +36,141 @@ std::uint64_t mix(std::uint64_t h, std::uint64_t v)
 
 } // namespace
 
-std::int32_t Matcher::bucketOf(std::int64_t durationMs) const
+std::vector<Matcher::Candidate> Matcher::alignments(std::uint32_t index, const Outline &o,
+                                                    const AnchorSearch &search) const
 {
-    return static_cast<std::int32_t>(durationMs / rules_.durationToleranceMs);
+    const Outline &first = groups_[index].outline;
+    struct Anchor {
+        const AnchorPrint &print;
+        const Stretch &words;
+        double from, at;
+    };
+    const Anchor anchors[] = {{first.head, search.head, search.headFrom, first.headAt},
+                              {first.tail, search.tail, search.tailFrom, first.tailAt}};
+    // Each anchor that fits proposes an offset; the dense prints decide. One
+    // that fits nowhere may lie in replaced audio, or in a quiet ending whose
+    // words are mostly codec noise.
+    std::vector<Candidate> proposed;
+    const double trim = outline::kMaxTrimSeconds * fp::kRate;
+    for (const Anchor &a : anchors) {
+        if (!informative(a.print))
+            continue;
+        const Fit fit = bestFit(a.print, a.words, kMinAnchorWords);
+        if (fit.first < 0 || fit.agreement.rate() > rules_.maxAnchorRate)
+            continue;
+        const double delta = a.from + fit.first * fp::kHop - a.at;
+        // Each end may lack a little audio, no more.
+        if (std::abs(first.start - (o.start - delta)) > trim || std::abs(first.end - (o.end - delta)) > trim)
+            continue;
+        if (!proposed.empty() && std::abs(delta - proposed.front().delta) <= rules_.maxDriftHops * fp::kHop) {
+            proposed.front().anchor = std::max(proposed.front().anchor, fit.agreement.rate());
+            continue;
+        }
+        proposed.push_back({index, delta, fit.agreement.rate()});
+    }
+    return proposed;
 }
 
-const Matcher::Group *Matcher::findGroup(const Probe &probe) const
+const std::vector<DensePrint> *Matcher::densePrints(Group &g)
+{
+    if (g.denseState == Group::Dense::NotRead) {
+        g.denseState = Group::Dense::Unreadable;
+        if (const std::unique_ptr<AudioSource> source = g.open(g.path.c_str()))
+            if (std::optional<StretchReader> reader = StretchReader::open(*source))
+                if (std::optional<std::vector<DensePrint>> prints = takeDense(*reader, g.outline)) {
+                    g.dense = std::move(*prints);
+                    g.dense.shrink_to_fit();
+                    g.denseState = Group::Dense::Read;
+                }
+    }
+    return g.denseState == Group::Dense::Read ? &g.dense : nullptr;
+}
+
+std::optional<const Matcher::Group *> Matcher::find(StretchReader &reader, const Outline &o)
+{
+    const std::int64_t ms = audibleMs(o);
+    std::vector<std::uint32_t> nearby;
+    const std::int64_t bucket = bucketOf(ms, kAudibleBucketMs);
+    for (std::int64_t b = bucket - 1; b <= bucket + 1; ++b)
+        if (const auto it = byAudible_.find(b); it != byAudible_.end())
+            for (const std::uint32_t index : it->second)
+                if (std::llabs(audibleMs(groups_[index].outline) - ms) <= kAudibleBucketMs)
+                    nearby.push_back(index);
+    if (nearby.empty())
+        return nullptr;
+
+    const std::optional<AnchorSearch> search = takeAnchorSearch(reader, o);
+    if (!search)
+        return std::nullopt;
+    std::vector<Candidate> candidates;
+    for (const std::uint32_t index : nearby)
+        for (const Candidate &c : alignments(index, o, *search))
+            candidates.push_back(c);
+    // Best anchors first, so that the usual single match is read first; ties
+    // to the older group, so that the outcome does not depend on how the
+    // index happens to be laid out.
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) {
+        return a.anchor != b.anchor ? a.anchor < b.anchor : a.index < b.index;
+    });
+    // Of several groups that pass, the closest: an edit of a recording that
+    // opened a group of its own must not draw the recording's copies away.
+    const Group *best = nullptr;
+    double bestMean = 0;
+    for (const Candidate &c : candidates) {
+        Group &g = groups_[c.index];
+        if (&g == best)
+            continue;
+        const std::vector<DensePrint> *prints = densePrints(g);
+        if (!prints)
+            continue;
+        const std::optional<DenseResult> r = compareDense(reader, o, g.outline, *prints, c.delta, rules_.maxPrintRate);
+        if (!r)
+            return std::nullopt;
+        if (r->worst > rules_.maxPrintRate || r->mean > rules_.maxMeanRate)
+            continue;
+        if (!best || r->mean < bestMean || (r->mean == bestMean && &g < best)) {
+            best = &g;
+            bestMean = r->mean;
+        }
+    }
+    return best;
+}
+
+const Matcher::Group *Matcher::findSilent(const Outline &o) const
 {
     const Group *best = nullptr;
-    std::uint32_t bestIndex = 0;
-    double bestRate = 0;
-    const std::int32_t bucket = bucketOf(probe.durationMs);
-    for (std::int32_t b = bucket - 1; b <= bucket + 1; ++b) {
-        const auto it = byDuration_.find(b);
-        if (it == byDuration_.end())
+    std::int64_t bestGap = 0;
+    const std::int64_t bucket = bucketOf(o.durationMs, rules_.silentToleranceMs);
+    for (std::int64_t b = bucket - 1; b <= bucket + 1; ++b) {
+        const auto it = bySilentLength_.find(b);
+        if (it == bySilentLength_.end())
             continue;
         for (const std::uint32_t index : it->second) {
-            const Group &group = groups_[index];
-            if (std::llabs(group.print.durationMs - probe.durationMs) > rules_.durationToleranceMs)
+            const Group &g = groups_[index];
+            const std::int64_t gap = std::llabs(g.outline.durationMs - o.durationMs);
+            if (gap > rules_.silentToleranceMs)
                 continue;
-            const double rate = bitErrorRate(group.print, probe);
-            if (rate > rules_.maxBitErrorRate)
-                continue;
-            // Ties go to the older group, so the outcome does not depend on
-            // how the index happens to be laid out.
-            if (!best || rate < bestRate || (rate == bestRate && index < bestIndex)) {
-                best = &group;
-                bestIndex = index;
-                bestRate = rate;
+            if (!best || gap < bestGap || (gap == bestGap && &g < best)) {
+                best = &g;
+                bestGap = gap;
             }
         }
     }
     return best;
 }
 
-Matcher::Key Matcher::freshKey(const KeptPrint &print)
+Matcher::Key Matcher::freshKey(const Outline &o)
 {
+    std::vector<std::uint64_t> parts = {static_cast<std::uint64_t>(o.durationMs), o.silent,
+                                        static_cast<std::uint64_t>(audibleMs(o))};
+    for (const AnchorPrint *p : {&o.head, &o.tail})
+        for (int i = 0; i < outline::kAnchorWords; ++i)
+            parts.push_back(p->levels[i] == Level::Quiet ? 0x100000000ULL : p->bits[i]);
     for (std::uint64_t salt = 0;; ++salt) {
         Key key{0x6a09e667f3bcc908ULL ^ salt, 0xbb67ae8584caa73bULL + salt};
-        key.hi = mix(key.hi, static_cast<std::uint64_t>(print.durationMs));
-        key.lo = mix(key.lo, static_cast<std::uint64_t>(print.durationMs));
-        for (std::size_t i = 0; i < print.words.size(); ++i) {
-            // Words of silence are noise; only their silence counts.
-            const std::uint64_t w = print.silent[i] ? 0x100000000ULL : print.words[i];
-            key.hi = mix(key.hi, w);
-            key.lo = mix(key.lo, ~w);
+        for (const std::uint64_t v : parts) {
+            key.hi = mix(key.hi, v);
+            key.lo = mix(key.lo, ~v);
         }
         // Two groups must never share a text, however unlikely the clash.
         if (issued_.insert(key).second)
@@ -83,14 +189,31 @@ std::string Matcher::text(const Key &key)
     return out;
 }
 
-std::string Matcher::sign(const Probe &probe)
+std::string Matcher::sign(AudioSource &source, const char *path, Opener open)
 {
-    if (const Group *group = findGroup(probe))
-        return text(group->key);
-    KeptPrint print = keep(probe);
-    const Key key = freshKey(print);
-    groups_.push_back({print, key});
-    byDuration_[bucketOf(probe.durationMs)].push_back(static_cast<std::uint32_t>(groups_.size() - 1));
+    std::optional<StretchReader> reader = StretchReader::open(source);
+    if (!reader)
+        return {};
+    const std::optional<Outline> o = takeOutline(*reader);
+    if (!o)
+        return {};
+    if (o->silent) {
+        if (const Group *g = findSilent(*o))
+            return text(g->key);
+    } else {
+        const std::optional<const Group *> g = find(*reader, *o);
+        if (!g)
+            return {};
+        if (*g)
+            return text((*g)->key);
+    }
+    const Key key = freshKey(*o);
+    groups_.push_back({*o, path, open, key, {}, Group::Dense::NotRead});
+    const auto index = static_cast<std::uint32_t>(groups_.size() - 1);
+    if (o->silent)
+        bySilentLength_[bucketOf(o->durationMs, rules_.silentToleranceMs)].push_back(index);
+    else
+        byAudible_[bucketOf(audibleMs(*o), kAudibleBucketMs)].push_back(index);
     return text(key);
 }
 

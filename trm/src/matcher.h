@@ -1,10 +1,14 @@
-// Turns fingerprints into group texts. Each group is represented by its first
-// file only, so a chain of near matches can never walk from one recording to
-// another; candidates come from an index on duration, a part of the print
-// that re-encodes keep and that tells most recordings apart by itself.
+// Turns files into group texts. Each group is represented by its first file
+// only, so a chain of near matches can never walk from one recording to
+// another. A new file is compared in two steps: its outline against the
+// outlines of groups of about the same audible length, then, at each offset
+// where one of a group's anchors fits, the whole audible span against that
+// group's first file, which is read again for it once; the closest group
+// that passes wins.
 #pragma once
 
-#include "fingerprint.h"
+#include "audio_source.h"
+#include "dense.h"
 
 #include <cstdint>
 #include <deque>
@@ -16,20 +20,28 @@
 namespace trm {
 
 struct MatchRules {
-    // Recordings whose lengths differ by more than this are never one group:
-    // deleting the longer file would lose audio.
-    std::int32_t durationToleranceMs = 1000;
-    // Highest share of differing bits still taken for the same recording.
-    double maxBitErrorRate = 0.30;
+    // Highest share of differing bits of an anchor at its best offset.
+    double maxAnchorRate = 0.35;
+    // Highest share of any one dense print, and of all of them on average.
+    double maxPrintRate = 0.38;
+    double maxMeanRate = 0.25;
+    // Head and tail offsets this close are one proposal.
+    int maxDriftHops = 2;
+    // Files without audible audio are one group when their lengths agree.
+    std::int64_t silentToleranceMs = 1000;
 };
+
+using Opener = std::unique_ptr<AudioSource> (*)(const char *path);
 
 class Matcher {
 public:
     explicit Matcher(MatchRules rules = {}) : rules_(rules) {}
 
-    // The text of the group the probe belongs to, opening a new group when it
-    // matches none: 32 lowercase hex digits.
-    std::string sign(const Probe &probe);
+    // The text of the group the stream belongs to, opening a new group when
+    // it matches none: 32 lowercase hex digits; empty when the stream does
+    // not decode. `open` opens `path` as `source` again, should a later file
+    // need a closer look at this one.
+    std::string sign(AudioSource &source, const char *path, Opener open);
 
     std::size_t groupCount() const { return groups_.size(); }
 
@@ -42,19 +54,33 @@ private:
         std::size_t operator()(const Key &k) const { return static_cast<std::size_t>(k.hi ^ k.lo); }
     };
     struct Group {
-        KeptPrint print;
+        Outline outline;
+        std::string path;
+        Opener open;
         Key key;
+        // Read from the first file when a candidate first needs them.
+        std::vector<DensePrint> dense;
+        enum class Dense : std::uint8_t { NotRead, Read, Unreadable } denseState = Dense::NotRead;
+    };
+    struct Candidate {
+        std::uint32_t index;
+        double delta;  // samples the new file's audio lies later
+        double anchor; // share of differing bits of the anchor(s) behind it
     };
 
-    const Group *findGroup(const Probe &probe) const;
-    Key freshKey(const KeptPrint &print);
+    // Empty when the file itself fails to decode on the way.
+    std::optional<const Group *> find(StretchReader &reader, const Outline &outline);
+    std::vector<Candidate> alignments(std::uint32_t index, const Outline &outline, const AnchorSearch &search) const;
+    const std::vector<DensePrint> *densePrints(Group &group);
+    const Group *findSilent(const Outline &outline) const;
+    Key freshKey(const Outline &outline);
     static std::string text(const Key &key);
-    std::int32_t bucketOf(std::int64_t durationMs) const;
+    static std::int64_t bucketOf(std::int64_t ms, std::int64_t width) { return ms / width; }
 
     MatchRules rules_;
     // A deque grows without the slack a vector keeps for doubling.
     std::deque<Group> groups_;
-    std::unordered_map<std::int32_t, std::vector<std::uint32_t>> byDuration_;
+    std::unordered_map<std::int64_t, std::vector<std::uint32_t>> byAudible_, bySilentLength_;
     std::unordered_set<Key, KeyHash> issued_;
 };
 

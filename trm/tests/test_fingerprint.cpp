@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <bit>
 #include <random>
 #include <vector>
@@ -10,126 +9,89 @@
 namespace {
 
 using trm::fp::kHop;
-using trm::fp::kProbeWords;
-using trm::fp::kWindowSamples;
-using trm::fp::kWindows;
 
 // Band-limited noise: a stand-in for music that fills every analysis band.
-std::vector<float> noise(unsigned seed, std::size_t count)
+std::vector<float> noise(unsigned seed, std::size_t count, float sigma = 0.3f)
 {
     std::mt19937 rng(seed);
-    std::normal_distribution<float> n(0, 0.3f);
+    std::normal_distribution<float> n(0, sigma);
     std::vector<float> s(count);
     for (float &v : s)
         v = n(rng);
     return s;
 }
 
-// A probe whose window w starts at w * spacing + offset in the signal.
-trm::Probe probeOf(const std::vector<float> &signal, std::size_t offset, std::size_t spacing)
+trm::Stretch wordsOf(const std::vector<float> &signal, std::size_t offset, int count)
 {
-    trm::WindowAnalyzer analyzer;
-    trm::Probe p;
-    p.durationMs = 60000;
-    for (int w = 0; w < kWindows; ++w)
-        analyzer.analyze(&signal[w * spacing + offset], &p.words[w * kProbeWords], p.silent[w]);
-    return p;
+    trm::Fingerprinter f;
+    trm::Stretch s;
+    f.analyze(&signal[offset], count, s);
+    return s;
 }
 
-double wordErrorRate(const trm::Probe &a, const trm::Probe &b)
+constexpr int kWords = 64;
+const std::size_t kLength = static_cast<std::size_t>(trm::fp::samplesFor(kWords)) + 64 * kHop;
+
+double bitErrorRate(const trm::Stretch &a, const trm::Stretch &b)
 {
     int errors = 0;
-    for (std::size_t i = 0; i < a.words.size(); ++i)
-        errors += std::popcount(a.words[i] ^ b.words[i]);
-    return errors / (32.0 * a.words.size());
+    for (int i = 0; i < a.size(); ++i)
+        errors += std::popcount(a.bits[i] ^ b.bits[i]);
+    return errors / (32.0 * a.size());
 }
 
-constexpr std::size_t kSpacing = kWindowSamples + 1000;
-constexpr std::size_t kMargin = 64 * kHop;
-
-TEST(Fingerprint, IgnoresGain)
+TEST(Fingerprint, IgnoresGainAndTellsUnrelatedSignalsApart)
 {
-    const std::vector<float> signal = noise(1, kWindows * kSpacing + 2 * kMargin);
+    const std::vector<float> signal = noise(1, kLength);
     std::vector<float> louder = signal;
     for (float &v : louder)
         v *= 1.122f; // +1 dB
-    EXPECT_LT(wordErrorRate(probeOf(signal, 0, kSpacing), probeOf(louder, 0, kSpacing)), 0.005);
+    EXPECT_LT(bitErrorRate(wordsOf(signal, 0, kWords), wordsOf(louder, 0, kWords)), 0.005);
+    const double unrelated = bitErrorRate(wordsOf(signal, 0, kWords), wordsOf(noise(2, kLength), 0, kWords));
+    EXPECT_GT(unrelated, 0.4);
+    EXPECT_LT(unrelated, 0.6);
 }
 
-TEST(Fingerprint, UnrelatedSignalsDisagreeOnAboutHalfTheBits)
+TEST(Fingerprint, FindsAPrintWhereItLiesInALongerStretch)
 {
-    const std::size_t n = kWindows * kSpacing + 2 * kMargin;
-    const double rate = wordErrorRate(probeOf(noise(1, n), 0, kSpacing), probeOf(noise(2, n), 0, kSpacing));
-    EXPECT_GT(rate, 0.4);
-    EXPECT_LT(rate, 0.6);
-}
-
-TEST(Fingerprint, FindsTheSameAudioWithinTheShiftMarginOnly)
-{
-    const std::vector<float> signal = noise(3, kWindows * kSpacing + 2 * kMargin);
-    const trm::KeptPrint kept = trm::keep(probeOf(signal, kMargin, kSpacing));
-    struct Case {
-        int hops;
-        bool same;
-    };
-    for (const Case c : {Case{0, true}, Case{3, true}, Case{-trm::fp::kMaxShift, true},
-                         Case{trm::fp::kMaxShift, true}, Case{40, false}, Case{-40, false}}) {
-        const trm::Probe later = probeOf(signal, kMargin + c.hops * kHop, kSpacing);
-        const double rate = trm::bitErrorRate(kept, later);
-        if (c.same)
-            EXPECT_EQ(rate, 0.0) << c.hops << " hops";
-        else
-            EXPECT_GT(rate, 0.3) << c.hops << " hops";
+    const std::vector<float> signal = noise(3, kLength);
+    const trm::Stretch wide = wordsOf(signal, 0, kWords);
+    for (int at : {0, 5, 17, kWords - trm::Print<8>::kSpanWords}) {
+        const trm::Print<8> p = trm::printAt<8>(wordsOf(signal, static_cast<std::size_t>(at) * kHop, 16), 0);
+        const trm::Fit fit = trm::bestFit(p, wide, 3);
+        EXPECT_EQ(fit.first, at);
+        EXPECT_EQ(fit.agreement.rate(), 0.0) << at;
     }
+    // Elsewhere in the same signal, it fits nowhere well.
+    const trm::Print<8> far = trm::printAt<8>(wordsOf(signal, 60 * kHop, 16), 0);
+    EXPECT_GT(trm::bestFit(far, wordsOf(signal, 0, 30), 3).agreement.rate(), 0.3);
 }
 
-TEST(Fingerprint, SilenceIsNoEvidenceOfTheSameRecording)
+TEST(Fingerprint, SilenceIsNoEvidenceButSoundAgainstSilenceIsAMismatch)
 {
-    // Different sound after the same long silence, as with hidden tracks.
-    const std::size_t n = kWindows * kSpacing + 2 * kMargin;
-    const auto afterSilence = [&](unsigned seed) {
-        std::vector<float> s = noise(seed, n);
-        std::fill(s.begin(), s.begin() + 12 * kSpacing, 0.0f);
-        return s;
-    };
-    const std::vector<float> silence(n, 0.0f), quietNoise = [&] {
-        std::vector<float> s = noise(9, n);
-        for (float &v : s)
-            v *= 1e-4f; // about -90 dB: dither, not music
-        return s;
-    }();
+    const std::vector<float> silence(kLength, 0.0f), loud = noise(4, kLength), faint = noise(5, kLength, 3e-3f),
+                             hiss = noise(6, kLength, 1e-5f);
     struct Case {
         const char *what;
-        std::vector<float> kept, later;
+        const std::vector<float> &kept, &later;
+        long minBits;  // compared
         double low, high;
     };
     const Case cases[] = {
-        {"other sound after silence", afterSilence(1), afterSilence(2), 0.4, 1.0},
-        {"the same sound after silence", afterSilence(1), afterSilence(1), 0.0, 0.0},
-        {"silence against silence", silence, quietNoise, 0.0, 0.0},
-        {"silence against sound", silence, noise(1, n), 0.99, 1.0},
+        {"silence against -100 dB hiss", silence, hiss, 0, 0.0, 0.0},
+        {"silence against sound", silence, loud, 8 * 32, 1.0, 1.0},
+        {"sound against silence", loud, silence, 8 * 32, 1.0, 1.0},
+        // -50 dB: too soft to call a mismatch against silence, and no match.
+        {"silence against faint sound", silence, faint, 0, 0.0, 0.0},
+        {"faint against loud sound of another kind", faint, loud, 8 * 32, 0.35, 0.65},
     };
     for (const Case &c : cases) {
-        const double rate = trm::bitErrorRate(trm::keep(probeOf(c.kept, kMargin, kSpacing)),
-                                              probeOf(c.later, kMargin, kSpacing));
-        EXPECT_GE(rate, c.low) << c.what;
-        EXPECT_LE(rate, c.high) << c.what;
+        const trm::Print<8> p = trm::printAt<8>(wordsOf(c.kept, 0, 16), 0);
+        const trm::Agreement a = trm::compare(p, wordsOf(c.later, 0, 16), 0);
+        EXPECT_GE(a.bits, c.minBits) << c.what;
+        EXPECT_GE(a.rate(), c.low) << c.what;
+        EXPECT_LE(a.rate(), c.high) << c.what;
     }
-}
-
-TEST(Fingerprint, KeepsOnlyTheDurationAndTheUnshiftedWords)
-{
-    trm::Probe p;
-    p.durationMs = 123456;
-    for (std::size_t i = 0; i < p.words.size(); ++i)
-        p.words[i] = static_cast<std::uint32_t>(i);
-    const trm::KeptPrint kept = trm::keep(p);
-    EXPECT_EQ(kept.durationMs, 123456);
-    EXPECT_EQ(kept.words[0], static_cast<std::uint32_t>(trm::fp::kMaxShift));
-    EXPECT_EQ(kept.words[trm::fp::kKeptPerWindow],
-              static_cast<std::uint32_t>(kProbeWords + trm::fp::kMaxShift));
-    EXPECT_EQ(trm::bitErrorRate(kept, p), 0.0);
-    EXPECT_LE(sizeof(trm::KeptPrint), 536u);
 }
 
 } // namespace

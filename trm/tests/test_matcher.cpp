@@ -1,107 +1,218 @@
+// The matcher's decisions on small synthetic recordings: what must join a
+// recording's group and what must stay apart.
 #include "matcher.h"
+#include "synthetic_source.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <set>
 
 namespace {
 
-trm::Probe randomProbe(std::mt19937 &rng, std::int64_t durationMs)
+using trmtest::chords;
+using trmtest::Signal;
+using trmtest::SyntheticSource;
+
+struct Track {
+    double seconds;
+    Signal signal;
+    long rate = 11025;
+};
+
+// The matcher opens a group's first file again by path; here paths name
+// tracks in this table.
+std::map<std::string, Track> &tracks()
 {
-    trm::Probe p;
-    p.durationMs = durationMs;
-    for (auto &w : p.words)
-        w = static_cast<std::uint32_t>(rng());
-    return p;
+    static std::map<std::string, Track> table;
+    return table;
 }
 
-// The probe with about `share` of its bits flipped, as a lossy re-encode would.
-trm::Probe damaged(const trm::Probe &p, double share, std::mt19937 &rng)
+std::unique_ptr<trm::AudioSource> openTrack(const char *path)
 {
-    std::bernoulli_distribution flip(share);
-    trm::Probe q = p;
-    for (auto &w : q.words)
-        for (int b = 0; b < 32; ++b)
-            if (flip(rng))
-                w ^= 1u << b;
-    return q;
+    const auto it = tracks().find(path);
+    if (it == tracks().end())
+        return nullptr;
+    const Track &t = it->second;
+    return std::make_unique<SyntheticSource>(t.rate, static_cast<std::int64_t>(t.seconds * t.rate), t.signal);
 }
 
-bool isHexText(const std::string &s)
+std::string sign(trm::Matcher &m, const std::string &name, const Track &track)
 {
-    return s.size() == 32 && s.find_first_not_of("0123456789abcdef") == std::string::npos;
+    tracks()[name] = track;
+    const std::unique_ptr<trm::AudioSource> source = openTrack(name.c_str());
+    return m.sign(*source, name.c_str(), openTrack);
 }
 
-TEST(Matcher, GroupsNearCopiesAndSeparatesTheRest)
-{
-    std::mt19937 rng(11);
-    trm::Matcher m;
-    const trm::Probe song = randomProbe(rng, 200000);
-    const std::string text = m.sign(song);
-    EXPECT_TRUE(isHexText(text)) << text;
+constexpr double kSongSeconds = 30;
+// Audio for kSongSeconds, silence after.
+const Signal kSong = [](double t) { return t < kSongSeconds ? chords(1, t) : 0.0f; };
+const Signal kSilence = [](double) { return 0.0f; };
 
+Signal padded(double before, Signal s)
+{
+    return [=](double t) { return t < before ? 0.0f : s(t - before); };
+}
+Signal from(double offset, Signal s)
+{
+    return [=](double t) { return s(t + offset); };
+}
+Signal scaled(float gain, Signal s)
+{
+    return [=](double t) { return gain * s(t); };
+}
+// `seconds` of another recording in place of the song from `at` on.
+Signal spliced(double at, double seconds)
+{
+    return [=](double t) { return t >= at && t < at + seconds ? chords(2, t) : chords(1, t); };
+}
+Signal hiss(float level, unsigned seed)
+{
+    return [=](double t) {
+        std::uint32_t h = static_cast<std::uint32_t>(t * 44100.0 + 0.5) * 2654435761u ^ seed;
+        h ^= h >> 15;
+        h *= 0x2c1b3c6du;
+        h ^= h >> 12;
+        return level * (static_cast<float>(h & 0xffff) / 32768.0f - 1.0f);
+    };
+}
+
+TEST(Matcher, JoinsCopiesThatDifferInSilenceGainOrALittleAudioAtAnEnd)
+{
     struct Case {
         const char *what;
-        trm::Probe probe;
-        bool joins;
+        Track copy;
     };
-    trm::Probe shorter = song, longer = song;
-    shorter.durationMs -= 30000;
-    longer.durationMs += 800; // within the tolerance of header-less encodes
     const Case cases[] = {
-        {"identical", song, true},
-        {"re-encoded", damaged(song, 0.15, rng), true},
-        {"slightly longer", longer, true},
-        {"cut 30 s shorter", shorter, false},
-        {"unrelated, same length", randomProbe(rng, 200000), false},
-        {"heavily damaged", damaged(song, 0.4, rng), false},
+        {"the same", {kSongSeconds, kSong}},
+        {"at 44.1 kHz", {kSongSeconds, kSong, 44100}},
+        {"6 dB softer", {kSongSeconds, scaled(0.5f, kSong)}},
+        {"1 s of silence before, 3 s after", {kSongSeconds + 4, padded(1, kSong)}},
+        {"0.3 s of silence before", {kSongSeconds + 0.3, padded(0.3, kSong)}},
+        {"5 s of silence after", {kSongSeconds + 5, kSong}},
+        {"the first 0.8 s trimmed", {kSongSeconds - 0.8, from(0.8, kSong)}},
+        {"the last 1 s trimmed", {kSongSeconds - 1, kSong}},
+        {"trimmed at the start, padded at the end", {kSongSeconds + 1, [](double t) {
+             return t < kSongSeconds - 0.5 ? chords(1, t + 0.5) : 0.0f;
+         }}},
+    };
+    for (const Case &c : cases) {
+        trm::Matcher m;
+        const std::string song = sign(m, "song", {kSongSeconds, padded(0, kSong)});
+        ASSERT_EQ(song.size(), 32u);
+        EXPECT_EQ(sign(m, c.what, c.copy), song) << c.what;
+    }
+}
+
+TEST(Matcher, KeepsApartWhatLacksOrChangesAudio)
+{
+    struct Case {
+        const char *what;
+        Track other;
+    };
+    const Case cases[] = {
+        {"5 s replaced at the start", {kSongSeconds, spliced(0, 5)}},
+        {"5 s replaced in the middle", {kSongSeconds, spliced(12.3, 5)}},
+        {"5 s replaced at the end", {kSongSeconds, spliced(kSongSeconds - 5, 5)}},
+        {"5 s of silence in the middle", {kSongSeconds, [](double t) {
+             return t >= 10 && t < 15 ? 0.0f : chords(1, t);
+         }}},
+        {"2 % faster", {kSongSeconds / 1.02, [](double t) { return chords(1, t * 1.02); }}},
+        {"2 % slower", {kSongSeconds / 0.98, [](double t) { return chords(1, t * 0.98); }}},
+        {"another recording, same length", {kSongSeconds, [](double t) { return chords(3, t); }}},
+        {"3 s trimmed from the start", {kSongSeconds - 3, from(3, kSong)}},
+        {"cut 10 s shorter", {kSongSeconds - 10, kSong}},
+        {"silence of the same length", {kSongSeconds, kSilence}},
+    };
+    for (const Case &c : cases) {
+        trm::Matcher m;
+        const std::string song = sign(m, "song", {kSongSeconds, kSong});
+        EXPECT_NE(sign(m, c.what, c.other), song) << c.what;
+        // And the other way round: which of two files comes first must not
+        // change whether they group.
+        trm::Matcher reversed;
+        const std::string other = sign(reversed, c.what, c.other);
+        EXPECT_NE(sign(reversed, "song", {kSongSeconds, kSong}), other) << c.what << ", reversed";
+    }
+}
+
+TEST(Matcher, SilenceAndInaudibleHissGroupByLengthButNeverWithSound)
+{
+    const float quiet = 0.01f; // music 40 dB down: soft, but audible
+    struct Case {
+        const char *what;
+        Track first, second;
+        bool together;
+    };
+    const Case cases[] = {
+        {"silence and silence", {10, kSilence}, {10.4, kSilence}, true},
+        {"silence and -80 dB hiss", {10, kSilence}, {10, hiss(1e-4f, 1)}, true},
+        {"silence of 10 s and of 12 s", {10, kSilence}, {12, kSilence}, false},
+        {"quiet music and silence", {10, scaled(quiet, kSong)}, {10, kSilence}, false},
+        {"quiet music and -80 dB hiss", {10, scaled(quiet, kSong)}, {10, hiss(1e-4f, 2)}, false},
+        {"quiet music and the same music 40 dB softer still", {10, scaled(quiet, kSong)},
+         {10, scaled(quiet / 100, kSong)}, false},
+        {"different quiet music", {10, scaled(quiet, kSong)}, {10, [=](double t) { return quiet * chords(5, t); }},
+         false},
+        {"different audible noise", {10, hiss(0.3f, 3)}, {10, hiss(0.3f, 4)}, false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(m.sign(c.probe) == text, c.joins) << c.what;
+        for (bool swap : {false, true}) {
+            trm::Matcher m;
+            const std::string a = sign(m, "a", swap ? c.second : c.first);
+            const std::string b = sign(m, "b", swap ? c.first : c.second);
+            EXPECT_EQ(a == b, c.together) << c.what << (swap ? ", swapped" : "");
+        }
 }
 
 TEST(Matcher, ComparesWithAGroupsFirstMemberOnly)
 {
-    // b is close to a, c is close to b but far from a: c must not be pulled
-    // into a's group through b.
-    std::mt19937 rng(5);
-    trm::Matcher m(trm::MatchRules{1000, 0.25});
-    const trm::Probe a = randomProbe(rng, 100000);
-    const trm::Probe b = damaged(a, 0.2, rng);
-    const trm::Probe c = damaged(b, 0.2, rng);
-    ASSERT_GT(trm::bitErrorRate(trm::keep(a), c), 0.25);
-    const std::string ta = m.sign(a);
-    EXPECT_EQ(m.sign(b), ta);
-    EXPECT_NE(m.sign(c), ta);
+    // b lacks 1 s at the start of a, c lacks 1 s at the start of b: c is
+    // within reach of b but 2 s short of a, and must not join a through b.
+    trm::Matcher m;
+    const std::string a = sign(m, "a", {kSongSeconds, kSong});
+    EXPECT_EQ(sign(m, "b", {kSongSeconds - 1, from(1, kSong)}), a);
+    EXPECT_NE(sign(m, "c", {kSongSeconds - 2, from(2, kSong)}), a);
     EXPECT_EQ(m.groupCount(), 2u);
+}
+
+TEST(Matcher, AGroupWhoseFirstFileIsGoneTakesNoMoreMembers)
+{
+    trm::Matcher m;
+    const std::string a = sign(m, "vanishing", {kSongSeconds, kSong});
+    tracks().erase("vanishing");
+    const std::string b = sign(m, "copy", {kSongSeconds, kSong});
+    EXPECT_EQ(b.size(), 32u);
+    EXPECT_NE(b, a);
 }
 
 TEST(Matcher, GivesTheSameTextsForTheSameSequence)
 {
-    std::mt19937 rng(3);
-    std::vector<trm::Probe> probes;
-    for (int i = 0; i < 20; ++i)
-        probes.push_back(randomProbe(rng, 1000 + 300 * (i % 7)));
-    for (int i = 0; i < 20; ++i)
-        probes.push_back(damaged(probes[i], 0.1, rng));
+    std::vector<std::pair<std::string, Track>> sequence;
+    for (unsigned seed = 10; seed < 16; ++seed) {
+        const Signal s = [seed](double t) { return chords(seed, t); };
+        sequence.push_back({"r" + std::to_string(seed), {20, s}});
+        sequence.push_back({"r" + std::to_string(seed) + "-padded", {21, padded(1, s)}});
+    }
     trm::Matcher first, second;
-    for (const trm::Probe &p : probes)
-        EXPECT_EQ(first.sign(p), second.sign(p));
-    EXPECT_EQ(first.groupCount(), 20u);
+    std::set<std::string> texts;
+    for (const auto &[name, track] : sequence) {
+        const std::string t = sign(first, name, track);
+        EXPECT_EQ(sign(second, name, track), t) << name;
+        texts.insert(t);
+    }
+    EXPECT_EQ(texts.size(), 6u);
 }
 
 TEST(Matcher, NeverHandsOneTextToTwoGroups)
 {
     // Silent tracks that differ only in length are the likeliest clash: their
-    // words are all equal.
+    // prints are all equal.
     trm::Matcher m;
     std::set<std::string> texts;
-    for (int i = 0; i < 300; ++i) {
-        trm::Probe silent;
-        silent.durationMs = 3000 + 1500 * i;
-        EXPECT_TRUE(texts.insert(m.sign(silent)).second) << i;
-    }
+    for (int i = 0; i < 100; ++i)
+        EXPECT_TRUE(texts.insert(sign(m, "silence", {1 + 1.5 * i, kSilence})).second) << i;
 }
 
 } // namespace

@@ -1,95 +1,106 @@
-#include "probe.h"
+#include "outline.h"
+#include "synthetic_source.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <functional>
+#include <bit>
 #include <limits>
-#include <random>
-#include <vector>
 
 namespace {
 
-// A stream computed on the fly, so that hour-long tracks cost nothing; it
-// counts what is read and can be told to fail.
-class SyntheticSource : public trm::AudioSource {
-public:
-    SyntheticSource(long rate, std::int64_t length, std::function<float(double)> signal)
-        : rate_(rate), length_(length), signal_(std::move(signal)) {}
+using trmtest::chords;
+using trmtest::SyntheticSource;
 
-    std::int64_t decodable = -1; // samples that actually decode; -1: all
-    bool failSeek = false;
-    bool failRead = false;
-    std::int64_t samplesRead = 0;
+float song(double t) { return chords(1, t); }
 
-    trm::StreamInfo info() const override { return {rate_, length_}; }
-    bool seek(std::int64_t pos) override
-    {
-        pos_ = pos;
-        return !failSeek && pos >= 0 && pos < length_;
-    }
-    long read(float *out, long max) override
-    {
-        if (failRead)
-            return -1;
-        const std::int64_t end = decodable >= 0 ? std::min(decodable, length_) : length_;
-        const long n = static_cast<long>(std::max<std::int64_t>(0, std::min<std::int64_t>(max, end - pos_)));
-        for (long i = 0; i < n; ++i)
-            out[i] = signal_(static_cast<double>(pos_ + i) / rate_);
-        pos_ += n;
-        samplesRead += n;
-        return n;
-    }
-
-private:
-    long rate_;
-    std::int64_t length_;
-    std::function<float(double)> signal_;
-    std::int64_t pos_ = 0;
-};
-
-// Chords that change every 150 ms, all below 4 kHz so that every analysis
-// rate holds them: a signal defined in time, not in samples.
-float chords(double t)
+std::optional<trm::Outline> outlineOf(SyntheticSource &source)
 {
-    const int step = static_cast<int>(t / 0.15);
-    std::uint32_t h = static_cast<std::uint32_t>(step) * 2654435761u;
-    float v = 0;
-    for (int k = 0; k < 4; ++k) {
-        h = h * 1664525u + 1013904223u;
-        const double hz = 200 + (h >> 8) % 3500;
-        v += static_cast<float>(0.2 * std::sin(2 * M_PI * hz * t));
-    }
-    return v;
+    std::optional<trm::StretchReader> reader = trm::StretchReader::open(source);
+    if (!reader)
+        return std::nullopt;
+    return trm::takeOutline(*reader);
 }
-
-double errorRate(const trm::Probe &a, const trm::Probe &b) { return trm::bitErrorRate(trm::keep(a), b); }
 
 TEST(Probe, MeasuresTheSameAudioAlikeAtEveryRate)
 {
-    SyntheticSource reference(trm::fp::kRate, 180 * trm::fp::kRate, chords);
-    const auto expected = trm::takeProbe(reference);
-    ASSERT_TRUE(expected);
-    EXPECT_EQ(expected->durationMs, 180000);
+    const auto wordsAt = [](long rate) {
+        SyntheticSource source(rate, 60 * static_cast<std::int64_t>(rate), song);
+        std::optional<trm::StretchReader> reader = trm::StretchReader::open(source);
+        trm::Stretch s;
+        EXPECT_TRUE(reader && reader->read(20.3 * trm::fp::kRate, 40, s)) << rate;
+        return s;
+    };
+    const trm::Stretch expected = wordsAt(trm::fp::kRate);
     for (long rate : {8000L, 12000L, 22050L, 44100L, 48000L}) {
-        SyntheticSource source(rate, 180 * static_cast<std::int64_t>(rate), chords);
-        const auto probe = trm::takeProbe(source);
-        ASSERT_TRUE(probe) << rate;
-        EXPECT_EQ(probe->durationMs, 180000) << rate;
-        EXPECT_LT(errorRate(*expected, *probe), 0.1) << rate;
+        const trm::Stretch got = wordsAt(rate);
+        ASSERT_EQ(got.size(), expected.size());
+        int errors = 0;
+        for (int i = 0; i < got.size(); ++i)
+            errors += std::popcount(got.bits[i] ^ expected.bits[i]);
+        EXPECT_LT(errors, 0.1 * 32 * got.size()) << rate;
     }
+}
+
+TEST(Probe, FindsTheAudibleSpanWhateverSilenceSurroundsIt)
+{
+    struct Case {
+        double before, after;
+    };
+    for (const Case c : {Case{0, 0}, Case{0.3, 0.5}, Case{2.5, 5}, Case{1, 0}, Case{0, 2}, Case{12, 30}}) {
+        const double length = 40 + c.before + c.after;
+        SyntheticSource source(22050, static_cast<std::int64_t>(length * 22050), [=](double t) {
+            return t >= c.before && t < c.before + 40 ? song(t - c.before) : 0.0f;
+        });
+        const auto o = outlineOf(source);
+        ASSERT_TRUE(o);
+        EXPECT_FALSE(o->silent);
+        EXPECT_NEAR(o->start / trm::fp::kRate, c.before, 0.03) << c.before << " s before";
+        EXPECT_NEAR(o->end / trm::fp::kRate, c.before + 40, 0.03) << c.after << " s after";
+        EXPECT_GT(o->headAt, o->start);
+        EXPECT_LT(o->tailAt, o->end);
+    }
+}
+
+TEST(Probe, TellsSilenceAndInaudibleHissFromSoftSound)
+{
+    struct Case {
+        const char *what;
+        float level;
+        bool silent;
+    };
+    const Case cases[] = {
+        {"digital silence", 0, true},
+        {"a tone at -80 dBFS", 1e-4f, true},
+        {"a tone at -60 dBFS", 1e-3f, false},
+        {"a tone at -20 dBFS", 0.1f, false},
+    };
+    for (const Case &c : cases) {
+        SyntheticSource source(44100, 20 * 44100, [&](double t) {
+            return c.level * static_cast<float>(std::sqrt(2.0) * std::sin(2 * M_PI * 440 * t));
+        });
+        const auto o = outlineOf(source);
+        ASSERT_TRUE(o) << c.what;
+        EXPECT_EQ(o->silent, c.silent) << c.what;
+    }
+    // Sound after a long silence is still sound, found where it starts to
+    // within the sparse scan's step.
+    SyntheticSource late(11025, 200 * 11025, [](double t) { return t < 130 ? 0.0f : song(t); });
+    const auto o = outlineOf(late);
+    ASSERT_TRUE(o);
+    EXPECT_FALSE(o->silent);
+    EXPECT_NEAR(o->start / trm::fp::kRate, 130, 2.5);
 }
 
 TEST(Probe, ReadsTheSameSmallAmountWhateverTheLength)
 {
     std::vector<std::int64_t> read;
     for (std::int64_t minutes : {4, 60}) {
-        SyntheticSource source(44100, minutes * 60 * 44100, chords);
-        ASSERT_TRUE(trm::takeProbe(source));
+        SyntheticSource source(44100, minutes * 60 * 44100, song);
+        ASSERT_TRUE(outlineOf(source));
         read.push_back(source.samplesRead);
     }
     EXPECT_EQ(read[0], read[1]);
-    EXPECT_LT(read[0], 12 * 44100) << "more than 12 s decoded";
+    EXPECT_LT(read[0], 3 * 44100) << "more than 3 s decoded";
 }
 
 TEST(Probe, RefusesStreamsThatAreTooShortOrBroken)
@@ -111,31 +122,24 @@ TEST(Probe, RefusesStreamsThatAreTooShortOrBroken)
         {"as long as a length can be", std::numeric_limits<std::int64_t>::max() - 100, -1, false, false},
     };
     for (const Case &c : cases) {
-        SyntheticSource source(44100, c.length, chords);
+        SyntheticSource source(44100, c.length, song);
         source.decodable = c.decodable;
         source.failSeek = c.failSeek;
         source.failRead = c.failRead;
-        EXPECT_FALSE(trm::takeProbe(source)) << c.what;
+        EXPECT_FALSE(outlineOf(source)) << c.what;
     }
 }
 
-TEST(Probe, CopesWithTracksShorterThanAWindow)
+TEST(Probe, CopesWithTracksShorterThanAPrint)
 {
     for (std::int64_t length : {22050, 44100, 3 * 44100}) {
-        SyntheticSource source(44100, length, chords);
-        const auto probe = trm::takeProbe(source);
-        ASSERT_TRUE(probe) << length;
-        EXPECT_EQ(probe->durationMs, length * 1000 / 44100);
+        SyntheticSource source(44100, length, song);
+        const auto o = outlineOf(source);
+        ASSERT_TRUE(o) << length;
+        EXPECT_EQ(o->durationMs, length * 1000 / 44100);
+        EXPECT_LE(o->start, o->headAt);
+        EXPECT_LE(o->tailAt, o->end);
     }
-}
-
-TEST(Probe, SilenceOfDifferentLengthsKeepsItsLength)
-{
-    const auto silence = [](double) { return 0.0f; };
-    SyntheticSource ten(44100, 10 * 44100, silence), twelve(44100, 12 * 44100, silence);
-    const auto a = trm::takeProbe(ten), b = trm::takeProbe(twelve);
-    ASSERT_TRUE(a && b);
-    EXPECT_NE(a->durationMs, b->durationMs);
 }
 
 } // namespace

@@ -5,35 +5,47 @@
  * ------------
  * A signature is a group key, not a hash of the file. Two files get the same
  * text when they carry the same recording: a copy with other tags or another
- * name, a re-encode at another bit rate, a copy a little louder or softer.
- * Files that are merely similar, or that are the same recording with audio
- * missing (a track cut shorter), get different texts, because the caller
- * deletes all but one file of a group.
+ * name, a re-encode at another bit rate or sample rate, a copy louder or
+ * softer, a copy with more or less silence before or after the audio, or one
+ * that lacks up to about a second of audio at either end. Files that are
+ * merely similar get different texts, because the caller deletes all but one
+ * file of a group: another edit or mix of a recording, the same recording at
+ * another speed, a track cut shorter. Files without audible audio (nothing
+ * above about -70 dBFS) share a text with such files of about the same length
+ * (within a second), never with a file that has audible audio.
  *
- * To make re-encodes land on the very same text, the library remembers a
- * compact acoustic fingerprint of the first file of every group it has
- * handed out, for as long as it stays loaded. A later file that sounds like
- * a group's first file receives that group's text; any other file opens a
- * new group with a new text. Consequently:
+ * To make copies land on the very same text, the library remembers, for as
+ * long as it stays loaded, an outline of the first file of every group it has
+ * handed out and that file's path. A later file whose outline fits a group's
+ * is compared with the group's first file over its whole length, which means
+ * opening that first file again by its path (once per group). A file that
+ * fits no group opens a new group with a new text. Consequently:
  *   - a text is meaningful only among the calls of one load of the library;
  *     after the library is unloaded and loaded again, texts start afresh;
  *   - the same files signed in the same order yield the same texts in every
  *     run; another order may pick other first members, and so other texts;
- *   - retained memory grows by about 0.7 KiB per new group and not at all
- *     for a file that joins an existing group.
+ *   - a group whose first file has been moved, deleted or changed since it was
+ *     signed takes no further members;
+ *   - retained memory grows by about 0.4 KiB plus the length of the path for
+ *     every new group, and by 36 bytes per 4 s of a group's first file once a
+ *     later file has been compared with it; a file that joins an existing
+ *     group adds nothing.
  *
  * Threading: calls are meant to come one at a time from a single thread.
  * They are serialised internally, so concurrent calls are safe but gain
- * nothing. A call reads the file, decodes a few seconds of audio spread over
- * the track, and returns; its peak memory does not depend on the track's
+ * nothing. A call reads the file, decodes where its audible audio starts and
+ * ends and a second or so near each end, and returns; a file that may be a
+ * copy of an earlier one also has about a tenth of its audio decoded, spread
+ * over its whole length. Its peak memory does not depend on the track's
  * length.
  *
  * Both entry points have the same form:
  *
  *   path       zero-terminated path of the file to sign, in the file system's
- *              encoding. Read only; the library keeps no reference to it. The
- *              file is opened and closed within the call.
- *              It may be as long as the system allows a path to be.
+ *              encoding; it may be as long as the system allows. Read only;
+ *              the library keeps no reference to the buffer, but keeps a copy
+ *              of the path of a group's first file (see above). The file is
+ *              opened and closed within the call.
  *   signature  caller-owned buffer of at least 40 bytes. On success it
  *              receives a zero-terminated text of at most 39 printable ASCII
  *              characters (currently 32 lowercase hexadecimal digits). On
