@@ -44,6 +44,11 @@ BOOL CWnd::ShowWindow(int showCommand)
     return wasVisible;
 }
 
+LRESULT CWnd::SendMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/)
+{
+    return 0;
+}
+
 void CWnd::SetFont(CFont* font, BOOL /*redraw*/)
 {
     m_pFont = font;

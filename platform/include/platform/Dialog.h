@@ -53,7 +53,7 @@ public:
 
     // Runs the handler the message maps bind to the message, or the default
     // handling when none does.
-    LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) override;
     virtual const MessageMap* GetMessageMap() const;
 
     CMenu* GetSystemMenu(BOOL revert);
