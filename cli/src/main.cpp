@@ -6,6 +6,7 @@
 #include <string>
 
 #include "CommandLine.h"
+#include "Escaping.h"
 #include "ReportWriters.h"
 #include "Scan.h"
 #include "TerminalProgress.h"
@@ -22,6 +23,15 @@ int Fail(int status, const std::string& message)
 {
     std::fprintf(stderr, "corvanta-scan: %s\n", message.c_str());
     return status;
+}
+
+// A folder's name in a message, escaped as in the TSV report so that the
+// message stays on one line.
+std::string Quoted(const std::string& folder)
+{
+    std::string text = "'";
+    cli::AppendTsvField(text, folder);
+    return text + "'";
 }
 
 bool FolderCanBeListed(const std::string& folder)
@@ -53,7 +63,7 @@ std::string MissingEntryPoint(const std::string& pattern, const signature::Entry
 int Run(const cli::Options& options)
 {
     if (!FolderCanBeListed(options.folder))
-        return Fail(kTrouble, "'" + options.folder + "' is not a folder that can be read");
+        return Fail(kTrouble, Quoted(options.folder) + " is not a folder that can be read");
     signature::Load();
     const signature::EntryPoints entryPoints = signature::LookUpEntryPoints();
     if (const std::string missing = MissingEntryPoint(options.pattern, entryPoints); !missing.empty()) {
@@ -71,9 +81,9 @@ int Run(const cli::Options& options)
     if (!report.groups.empty())
         return kGroupsFound;
     if (report.filesMatched == 0)
-        return Fail(kNothingFound, "no file matching " + options.pattern + " in '" + options.folder + "'");
+        return Fail(kNothingFound, "no file matching " + options.pattern + " in " + Quoted(options.folder));
     return Fail(kNothingFound, "none of the " + std::to_string(report.filesMatched) + " files matching "
-            + options.pattern + " in '" + options.folder + "' could be signed");
+            + options.pattern + " in " + Quoted(options.folder) + " could be signed");
 }
 
 } // namespace
