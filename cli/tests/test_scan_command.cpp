@@ -250,6 +250,10 @@ class ScanLibrary : public testing::TestWithParam<LibraryCase> {};
 TEST_P(ScanLibrary, IsFoundWhereTheProgramLooksAndNowhereElse)
 {
     const LibraryCase& c = GetParam();
+#ifdef CORVANTA_SANITIZED
+    if (c.library == Library::InLibraryFolder)
+        GTEST_SKIP() << "under AddressSanitizer the loader searches the interceptor's RUNPATH, not the program's";
+#endif
     FixtureTree tree;
     tree.File("a.mp3", SignatureContent("X"));
     tree.File("a.ogg", SignatureContent("X"));
