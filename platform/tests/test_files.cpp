@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -83,12 +84,17 @@ TEST_F(Folder, RefusesMissingFoldersAndLongPatterns)
     CFileFind find;
     EXPECT_FALSE(find.FindFile((root.string() + "/missing/*").c_str()));
     EXPECT_FALSE(find.FindFile(root.string().c_str())) << "a pattern names all entries";
+    // A folder whose pattern ("<folder>/*") is exactly MAX_PATH long.
+    const size_t length = MAX_PATH - 2;
     std::string deep = root.string();
-    while (deep.size() < 258)
-        deep += "/d";
-    deep.resize(258);
+    while (deep.size() < length) {
+        const size_t left = length - deep.size() - 1;
+        const size_t chunk = std::min<size_t>(left, 200) - (left > 200 && left - 200 == 1 ? 1 : 0);
+        deep += "/" + std::string(chunk, 'd');
+    }
+    ASSERT_EQ(deep.size(), length);
     fs::create_directories(deep);
-    EXPECT_FALSE(find.FindFile((deep + "/*").c_str())) << "260 characters is too long";
+    EXPECT_FALSE(find.FindFile((deep + "/*").c_str())) << "MAX_PATH characters is too long";
     EXPECT_TRUE(find.FindFile((deep.substr(0, deep.rfind('/')) + "/*").c_str()));
 }
 

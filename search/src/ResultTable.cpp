@@ -45,9 +45,25 @@ void CDupSearchDlg::AddDuplicate(int row, const CString& relativePath)
         m_lstOriginals.SetItemData(row, reinterpret_cast<DWORD_PTR>(duplicates));
     }
     duplicates->SetAtGrow(duplicates->GetSize(), relativePath);
-    CString count;
-    count.Format("%d", duplicates->GetSize());
+    UpdateDuplicatesCount(row);
+}
+
+void CDupSearchDlg::UpdateDuplicatesCount(int row)
+{
+    const CStringArray* duplicates = DuplicatesOf(row);
+    CString count = kNoDuplicatesText;
+    if (duplicates && duplicates->GetSize() > 0)
+        count.Format("%d", duplicates->GetSize());
     m_lstOriginals.SetItemText(row, kCountColumn, count);
+}
+
+int CDupSearchDlg::DuplicateCount() const
+{
+    int count = 0;
+    for (int row = 0; row < m_lstOriginals.GetItemCount(); ++row)
+        if (const CStringArray* duplicates = DuplicatesOf(row))
+            count += duplicates->GetSize();
+    return count;
 }
 
 void CDupSearchDlg::SwapOriginal(int row, int entry)

@@ -1,5 +1,7 @@
 // The folder walk: counting the files that pass the filter, or signing them
 // and filing each into the result table.
+#include <strings.h>
+
 #include <cstring>
 
 #include "Paths.h"
@@ -17,11 +19,31 @@ constexpr int kFilterMp3 = 0;
 constexpr int kFilterOgg = 1;
 constexpr int kSignatureFailed = -1;
 
-// The last three bytes of the path, case-sensitive, without the dot.
+// The name ends in the filter's extension, dot included, in any letter case.
 bool PassesFilter(const CString& path, int filter)
 {
-    const char* extension = filter == kFilterMp3 ? "mp3" : filter == kFilterOgg ? "ogg" : nullptr;
-    return extension && path.GetLength() >= 3 && std::memcmp(path.c_str() + path.GetLength() - 3, extension, 3) == 0;
+    const char* extension = filter == kFilterMp3 ? ".mp3" : filter == kFilterOgg ? ".ogg" : nullptr;
+    if (!extension)
+        return false;
+    const size_t length = std::strlen(extension);
+    const size_t pathLength = static_cast<size_t>(path.GetLength());
+    return pathLength >= length && strncasecmp(path.c_str() + pathLength - length, extension, length) == 0;
+}
+
+// A path the buffer cannot hold, or a missing entry point, is never handed
+// to the library: the file fails like a failed signature.
+int SignFile(signature::GenerateTRM generate, const CString& fullPath, char* signatureBuffer)
+{
+    if (!generate || fullPath.GetLength() >= signature::kPathBufferSize)
+        return kSignatureFailed;
+    // One buffer for every call, not one per folder level of a deep walk:
+    // calls come one at a time and none drains messages.
+    static char pathBuffer[signature::kPathBufferSize];
+    std::memcpy(pathBuffer, fullPath.c_str(), static_cast<size_t>(fullPath.GetLength()) + 1);
+    const int result = generate(pathBuffer, signatureBuffer, 0, "", 0);
+    // Nothing past the buffer is ever read, whatever the library wrote.
+    signatureBuffer[signature::kSignatureBufferSize - 1] = '\0';
+    return result;
 }
 
 // A file that cannot be opened (gone, unreadable) counts as size 0, which
@@ -58,12 +80,13 @@ int CDupSearchDlg::ScanFolder(CString folder, int /*reserved*/, int countOnly)
     if (!finder.FindFile(folder))
         return 0;
 
-    char pathBuffer[signature::kPathBufferSize];
     char signatureBuffer[signature::kSignatureBufferSize];
     BOOL another = TRUE;
     do {
-        if (!m_bSearching)
+        if (!m_bSearching) {
+            m_bStoppedEarly = TRUE;
             break;
+        }
         another = finder.FindNextFile();
         // A link is never followed: a link to a file in the tree would make
         // the file its own duplicate, one to a parent folder would loop.
@@ -71,11 +94,18 @@ int CDupSearchDlg::ScanFolder(CString folder, int /*reserved*/, int countOnly)
             continue;
 
         if (finder.IsDirectory()) {
-            if (m_bRecurse) {
-                const int found = ScanFolder(finder.GetFilePath(), 0, countOnly);
-                if (found > 0)
-                    count += found;
+            if (!m_bRecurse)
+                continue;
+            // A folder the system cannot list by its path still shows, as a
+            // failure row, so that no file in it goes unseen in silence.
+            if (!search::FitsFolderPattern(finder.GetFilePath())) {
+                if (!countOnly)
+                    AddFailureRow(search::RelativePath(m_strResultRoot, finder.GetFilePath()));
+                continue;
             }
+            const int found = ScanFolder(finder.GetFilePath(), 0, countOnly);
+            if (found > 0)
+                count += found;
             continue;
         }
 
@@ -92,21 +122,15 @@ int CDupSearchDlg::ScanFolder(CString folder, int /*reserved*/, int countOnly)
         const DWORD startTick = GetTickCount();
         if (!passes)
             continue;
-        // A path the buffer cannot hold, or a missing entry point, is never
-        // handed to the library: the file fails like a failed signature.
-        int result = kSignatureFailed;
-        if (fullPath.GetLength() < signature::kPathBufferSize && generate) {
-            std::memcpy(pathBuffer, fullPath.c_str(), static_cast<size_t>(fullPath.GetLength()) + 1);
-            result = generate(pathBuffer, signatureBuffer, 0, "", 0);
-            // Nothing past the buffer is ever read, whatever the library wrote.
-            signatureBuffer[signature::kSignatureBufferSize - 1] = '\0';
-        }
+        const int result = SignFile(generate, fullPath, signatureBuffer);
         StepProgress(startTick);
         // A search started while this one was stopping has emptied the table
         // and signed every file anew: filed there, this file would be listed
         // as its own duplicate.
-        if (m_nRunsStarted != run)
+        if (m_nRunsStarted != run) {
+            m_bStoppedEarly = TRUE;
             break;
+        }
 
         const CString relativePath = search::RelativePath(m_strResultRoot, fullPath);
         if (result != 0) {

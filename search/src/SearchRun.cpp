@@ -34,10 +34,12 @@ CString MissingLibraryReason(int filter)
     return reason;
 }
 
+// Hours, then the minutes and seconds below them: 90 seconds read 0:1:30.
 CString SpanText(const char* caption, const COleDateTimeSpan& span)
 {
+    const LONG seconds = span.GetTotalSeconds();
     CString text;
-    text.Format("%s: %d:%d:%d", caption, span.GetTotalHours(), span.GetTotalMinutes(), span.GetTotalSeconds());
+    text.Format("%s: %d:%d:%d", caption, seconds / 3600, seconds / 60 % 60, seconds % 60);
     return text;
 }
 
@@ -65,6 +67,7 @@ void CDupSearchDlg::OnStartSearch()
     for (int id : kLockedDuringSearch)
         GetDlgItem(id)->EnableWindow(FALSE);
     m_bSearching = TRUE;
+    m_bStoppedEarly = FALSE;
     ++m_nActiveRuns;
     ++m_nRunsStarted;
 
@@ -81,7 +84,8 @@ void CDupSearchDlg::OnStartSearch()
 
     SetDlgItemText(IDC_TIME_LEFT, "Time left: 0:0:0");
     const int rows = m_lstOriginals.GetItemCount();
-    text.Format("Duplicates found: %d", m_nTotalFiles - rows);
+    // Only files signed and filed count: a stopped run never looked at the rest.
+    text.Format("Duplicates found: %d", result == -1 ? -1 : DuplicateCount());
     SetDlgItemText(IDC_DUPLICATES_FOUND, text);
     m_progress.ShowWindow(SW_HIDE);
     // A close asked for during the run ends the dialog now; no summary then.
@@ -89,7 +93,8 @@ void CDupSearchDlg::OnStartSearch()
         if (result == -1)
             text = "Please select valid path";
         else if (result != 0)
-            text.Format("Search completed.\n\nOriginal files found: %d.\n\nTotal files processed: %d", rows, result);
+            text.Format("%s\n\nOriginal files found: %d.\n\nTotal files processed: %d",
+                m_bStoppedEarly ? "Search stopped." : "Search completed.", rows, result);
         else
             text = "No files found.";
         AfxMessageBox(text, MB_OK);

@@ -73,7 +73,8 @@ TEST_F(SearchRun, FillsTheTableAndEndsWithTheSummary)
     tree.File("Album/" + order[2], SignatureContent("same"), 4000);
     tree.File("other.mp3", SignatureContent("other"));
     tree.File("broken.mp3", FailingContent());
-    tree.File("skipped.MP3", SignatureContent("skipped"));
+    tree.File("upper.MP3", SignatureContent("upper"));
+    tree.File("skipped.mp3.txt", SignatureContent("skipped"));
 
     std::vector<std::string> duringRun;
     test_support::SignatureCalls calls([&](const std::string&, int) {
@@ -89,15 +90,15 @@ TEST_F(SearchRun, FillsTheTableAndEndsWithTheSummary)
             duringRun.push_back("no progress shown or not searching");
         int lower = -1, upper = -1;
         dialog.m_progress.GetRange(lower, upper);
-        if (lower != 0 || upper != 5)
+        if (lower != 0 || upper != 6)
             duringRun.push_back("progress range " + std::to_string(lower) + ".." + std::to_string(upper));
     });
     Start();
 
-    EXPECT_EQ(calls.Count(), 5);
+    EXPECT_EQ(calls.Count(), 6);
     EXPECT_EQ(duringRun, Texts {});
-    EXPECT_EQ(boxes.Texts(), (Texts {"Search completed.\n\nOriginal files found: 3.\n\nTotal files processed: 4"}));
-    EXPECT_EQ(LabelsOf(dialog).processed, "Files processed: 5 of 5");
+    EXPECT_EQ(boxes.Texts(), (Texts {"Search completed.\n\nOriginal files found: 4.\n\nTotal files processed: 5"}));
+    EXPECT_EQ(LabelsOf(dialog).processed, "Files processed: 6 of 6");
     EXPECT_EQ(LabelsOf(dialog).duplicates, "Duplicates found: 2");
     EXPECT_EQ(LabelsOf(dialog).timeLeft, "Time left: 0:0:0");
     EXPECT_EQ(dialog.Label(IDC_START), "Search for duplicates");
@@ -218,7 +219,7 @@ void PrintTo(const SpanCase& c, std::ostream* out)
 
 class SearchSpans : public testing::TestWithParam<SpanCase> {};
 
-TEST_P(SearchSpans, ShowTotalsInEachUnit)
+TEST_P(SearchSpans, ShowHoursThenMinutesAndSecondsBelowThem)
 {
     const SpanCase& c = GetParam();
     test_support::FakeClock clock(c.startTick);
@@ -237,8 +238,11 @@ TEST_P(SearchSpans, ShowTotalsInEachUnit)
 }
 
 INSTANTIATE_TEST_SUITE_P(Spans, SearchSpans,
-    testing::Values(SpanCase {"NinetySeconds", 1'000'000, 90'000, "Time left: 0:1:90", "Total time: 0:1:90"},
-        SpanCase {"TwoHours", 1'000'000, 7'200'000, "Time left: 2:120:7200", "Total time: 2:120:7200"},
+    testing::Values(SpanCase {"NinetySeconds", 1'000'000, 90'000, "Time left: 0:1:30", "Total time: 0:1:30"},
+        SpanCase {"TwoHours", 1'000'000, 7'200'000, "Time left: 2:0:0", "Total time: 2:0:0"},
+        SpanCase {"JustUnderAnHour", 1'000'000, 3'599'000, "Time left: 0:59:59", "Total time: 0:59:59"},
+        SpanCase {"OneOfEach", 1'000'000, 3'661'000, "Time left: 1:1:1", "Total time: 1:1:1"},
+        SpanCase {"HoursPastADay", 1'000'000, 93'784'000, "Time left: 26:3:4", "Total time: 26:3:4"},
         SpanCase {"UnderASecond", 1'000'000, 999, "Time left: 0:0:0", "Total time: 0:0:0"},
         SpanCase {"TickCountWraps", 0xFFFFFF00u, 2'000, "Time left: 0:0:2", "Total time: 0:0:2"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -253,9 +257,9 @@ TEST_F(SearchRun, StopPressedDuringTheSignaturePass)
     Start();
     EXPECT_EQ(calls.Count(), 2) << "the file in hand is finished, no other is started";
     EXPECT_EQ(dialog.m_lstOriginals.GetItemCount(), 2);
-    EXPECT_EQ(boxes.Texts(), (Texts {"Search completed.\n\nOriginal files found: 2.\n\nTotal files processed: 2"}));
+    EXPECT_EQ(boxes.Texts(), (Texts {"Search stopped.\n\nOriginal files found: 2.\n\nTotal files processed: 2"}));
     EXPECT_EQ(LabelsOf(dialog).processed, "Files processed: 2 of 5");
-    EXPECT_EQ(LabelsOf(dialog).duplicates, "Duplicates found: 3") << "the unprocessed files count too";
+    EXPECT_EQ(LabelsOf(dialog).duplicates, "Duplicates found: 0") << "files never looked at are no duplicates";
     EXPECT_EQ(dialog.Label(IDC_START), "Search for duplicates");
     EXPECT_FALSE(dialog.m_bSearching);
 }
@@ -268,8 +272,52 @@ TEST_F(SearchRun, StopPressedDuringTheCountPassActsAtTheFirstDrain)
     Start();
     EXPECT_EQ(calls.Count(), 1);
     EXPECT_EQ(dialog.m_lstOriginals.GetItemCount(), 1);
-    EXPECT_EQ(boxes.Texts(), (Texts {"Search completed.\n\nOriginal files found: 1.\n\nTotal files processed: 1"}));
+    EXPECT_EQ(boxes.Texts(), (Texts {"Search stopped.\n\nOriginal files found: 1.\n\nTotal files processed: 1"}));
 }
+
+struct StopCase {
+    const char* name;
+    int stopDuringCall; // -1: never
+    const char* box;
+    const char* duplicates;
+    const char* count; // in the group's row
+};
+
+void PrintTo(const StopCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SearchStop : public SearchRun, public testing::WithParamInterface<StopCase> {};
+
+// Six files of one group, the first met taken as the largest so that it
+// stays the original: each signed file after it is one duplicate.
+TEST_P(SearchStop, CountsOnlyTheDuplicatesFiledBeforeTheStop)
+{
+    const StopCase& c = GetParam();
+    for (int i = 0; i < 6; ++i)
+        tree.File("f" + std::to_string(i) + ".mp3", "");
+    const auto order = WalkOrder(tree.Root());
+    for (size_t i = 0; i < order.size(); ++i)
+        tree.File(order[i], SignatureContent("same"), i == 0 ? 9000 : 1000);
+    test_support::SignatureCalls calls([&](const std::string&, int index) {
+        if (index == c.stopDuringCall)
+            test_support::PostButtonPress(dialog, IDC_START);
+    });
+    Start();
+    EXPECT_EQ(boxes.Texts(), Texts {c.box});
+    EXPECT_EQ(LabelsOf(dialog).duplicates, c.duplicates);
+    EXPECT_EQ(dialog.Rows(), (std::vector<Texts> {{order[0], "same", c.count}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, SearchStop,
+    testing::Values(StopCase {"AfterThreeOfSix", 2, "Search stopped.\n\nOriginal files found: 1.\n\nTotal files processed: 3",
+                        "Duplicates found: 2", "2"},
+        StopCase {"DuringTheLastFile", 5, "Search completed.\n\nOriginal files found: 1.\n\nTotal files processed: 6",
+            "Duplicates found: 5", "5"},
+        StopCase {"Never", -1, "Search completed.\n\nOriginal files found: 1.\n\nTotal files processed: 6",
+            "Duplicates found: 5", "5"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SearchRun, ASecondSearchAfterAStopStartsAfresh)
 {
@@ -316,6 +364,7 @@ TEST_F(SearchRun, ASearchStartedWhileAStopUnwindsOwnsTheTable)
     EXPECT_EQ(calls.Count(), 2 + 5) << "the new search runs complete inside the old one";
     ASSERT_EQ(boxes.Texts().size(), 2u);
     EXPECT_EQ(boxes.Texts()[0], "Search completed.\n\nOriginal files found: 5.\n\nTotal files processed: 5");
+    EXPECT_EQ(boxes.Texts()[1].rfind("Search stopped.\n\n", 0), 0u) << boxes.Texts()[1];
     // The old walk's file in hand belongs to the old table: filed into the
     // new one it would be listed as its own duplicate, and deleting the
     // duplicates would delete its only copy.

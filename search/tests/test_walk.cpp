@@ -2,7 +2,6 @@
 // larger file as original, failure rows, links and odd paths.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -74,9 +73,10 @@ void PrintTo(const FilterCase& c, std::ostream* out)
 
 class WalkFilter : public Walk, public testing::WithParamInterface<FilterCase> {};
 
-TEST_P(WalkFilter, LastThreeBytesCaseSensitive)
+TEST_P(WalkFilter, ExtensionWithItsDotInAnyCase)
 {
-    for (const char* file : {"a.mp3", "b.ogg", "x.MP3", "Amp3", "c.mp3.txt", "d.Ogg", "eogg", "f.mp", "mp3"})
+    for (const char* file : {"a.mp3", "b.ogg", "x.MP3", "y.mP3", "Amp3", "c.mp3.txt", "d.Ogg", "eogg", "f.mp", "mp3",
+             "g.omp3", "h.OGG"})
         tree.File(file, SignatureContent(file));
     const FilterCase& c = GetParam();
     EXPECT_EQ(Count(c.filter), static_cast<int>(c.passing.size()));
@@ -88,7 +88,8 @@ TEST_P(WalkFilter, LastThreeBytesCaseSensitive)
 }
 
 INSTANTIATE_TEST_SUITE_P(Filters, WalkFilter,
-    testing::Values(FilterCase {"Mp3", kMp3, {"a.mp3", "Amp3", "mp3"}}, FilterCase {"Ogg", kOgg, {"b.ogg", "eogg"}},
+    testing::Values(FilterCase {"Mp3", kMp3, {"a.mp3", "x.MP3", "y.mP3"}},
+        FilterCase {"Ogg", kOgg, {"b.ogg", "d.Ogg", "h.OGG"}},
         FilterCase {"NoSelection", -1, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -269,37 +270,6 @@ TEST_P(WalkOddNames, RoundTripIntoTheSizeRead)
 
 INSTANTIATE_TEST_SUITE_P(Names, WalkOddNames, testing::Values("\xff\xfe\x80-", "back\\slash-", "space and ,;'-"),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
-
-TEST_F(Walk, APathTheBufferCannotHoldFailsWithoutACall)
-{
-    // Full paths of 263 and 264 bytes: only the first leaves room for the
-    // terminator in the 264-byte buffer.
-    const size_t room = 263 - tree.Root().size() - 1;
-    ASSERT_LT(room, 250u) << "temporary folder too deep for this test";
-    const std::string fits = std::string(room - 4, 'f') + ".mp3";
-    const std::string tooLong = std::string(room - 3, 'l') + ".mp3";
-    tree.File(fits, SignatureContent("fits"));
-    tree.File(tooLong, SignatureContent("too long"));
-    EXPECT_EQ(Count(), 2) << "the count pass counts both";
-    EXPECT_EQ(Sign(), 1);
-    EXPECT_EQ(SignedFiles(), (std::set<std::string> {fits}));
-    Rows rows = dialog.Rows();
-    std::sort(rows.begin(), rows.end(), [](const auto& x, const auto& y) { return x[1] < y[1]; });
-    EXPECT_EQ(rows, (Rows {{tooLong, kFailed, ""}, {fits, "fits", "None"}}));
-}
-
-TEST_F(Walk, AFolderWhosePatternIsTooLongIsNotEntered)
-{
-    // A folder pattern ("<folder>/*") of 259 characters is walked, one of 260 is not.
-    const size_t base = tree.Root().size() + 1;
-    const std::string walked = std::string(259 - 2 - base, 'w');
-    const std::string skipped = std::string(260 - 2 - base, 's');
-    tree.File(walked + "/a.mp3", SignatureContent("a"));
-    tree.File(skipped + "/b.mp3", SignatureContent("b"));
-    EXPECT_EQ(Count(), 1);
-    EXPECT_EQ(Sign(), 1);
-    EXPECT_EQ(SignedFiles(), (std::set<std::string> {walked + "/a.mp3"}));
-}
 
 struct VanishCase {
     const char* name;

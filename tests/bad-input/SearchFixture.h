@@ -28,9 +28,12 @@ inline std::string SearchSummary(int originals, int processed)
         ".\n\nTotal files processed: " + std::to_string(processed);
 }
 
-inline std::string DeletedSummary(int count)
+inline std::string DeletedSummary(int count, int notDeleted = 0)
 {
-    return "Operation finished. Total files deleted: " + std::to_string(count) + ".";
+    std::string text = "Operation finished. Total files deleted: " + std::to_string(count) + ".";
+    if (notDeleted > 0)
+        text += "\n\nFiles that could not be deleted: " + std::to_string(notDeleted) + ".";
+    return text;
 }
 
 class SearchFixture : public ::testing::Test {

@@ -69,7 +69,7 @@ TEST_F(FaultsTest, FilesThatVanishBetweenTheCountAndTheSignaturePassAreSkipped)
     const std::string counted = " of 4";
     EXPECT_TRUE(Label(IDC_FILES_PROCESSED).ends_with(counted)) << "the count pass saw every file";
     const int rows = Originals().GetItemCount();
-    EXPECT_EQ(Label(IDC_DUPLICATES_FOUND), "Duplicates found: " + std::to_string(4 - rows));
+    EXPECT_EQ(Label(IDC_DUPLICATES_FOUND), "Duplicates found: 0") << "a vanished file is no duplicate";
     EXPECT_NE(Row("keep.mp3"), -1);
     for (int row = 0; row < Originals().GetItemCount(); ++row) {
         if (Cell(row, 0) != "keep.mp3") {
@@ -118,9 +118,10 @@ TEST_F(FaultsTest, GroupMembersThatVanishBeforeTheirSizeIsReadKeepTheirPlace)
 
     boxes.Clear();
     DeleteEveryGroupsDuplicates();
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string> {DeletedSummary(1)}) << "the vanished duplicate is skipped";
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string> {DeletedSummary(1, 1)}) << "the vanished duplicate failed";
     EXPECT_FALSE(OnDisk(second["o"]));
     EXPECT_TRUE(OnDisk(first["d"]));
+    EXPECT_EQ(ShownDuplicates(Row(first["d"])), std::set<std::string> {second["d"]}) << "and is still listed";
 }
 
 TEST_F(FaultsTest, FilesTheLibraryCannotSignBecomeFailureRowsAndAreNeverDeleted)
@@ -146,7 +147,7 @@ TEST_F(FaultsTest, FilesTheLibraryCannotSignBecomeFailureRowsAndAreNeverDeleted)
 }
 
 // A read-only file is one the user protected: deleting it fails as any
-// failed deletion does (the row stays checked, its list is emptied), and the
+// failed deletion does (the row stays checked, the file stays listed), and the
 // original of the group is never touched either way.
 TEST_F(FaultsTest, AReadOnlyDuplicateIsKeptAndItsRowStaysChecked)
 {
@@ -159,11 +160,13 @@ TEST_F(FaultsTest, AReadOnlyDuplicateIsKeptAndItsRowStaysChecked)
     Search();
     boxes.Clear();
     DeleteEveryGroupsDuplicates();
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string> {DeletedSummary(1)});
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string> {DeletedSummary(1, 1)});
     EXPECT_TRUE(OnDisk("b.mp3"));
     EXPECT_FALSE(OnDisk("c.mp3"));
     EXPECT_TRUE(OnDisk("a.mp3"));
     EXPECT_TRUE(Originals().GetCheck(Row("a.mp3")));
+    EXPECT_EQ(Cell(Row("a.mp3"), 2), "1");
+    EXPECT_EQ(ShownDuplicates(Row("a.mp3")), std::set<std::string> {"b.mp3"});
 }
 
 } // namespace

@@ -91,19 +91,28 @@ TEST_F(UnprivilegedTest, ADuplicateInAReadOnlyFolderStaysAndItsRowStaysChecked)
     Search();
     boxes.Clear();
     DeleteEveryGroupsDuplicates();
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string> {DeletedSummary(1)});
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string> {DeletedSummary(1, 1)});
     EXPECT_TRUE(OnDisk("read-only/a.mp3"));
     EXPECT_FALSE(OnDisk("writable/a.mp3"));
     EXPECT_TRUE(OnDisk("a.mp3"));
     const int row = Row("a.mp3");
     EXPECT_TRUE(Originals().GetCheck(row));
-    EXPECT_TRUE(ShownDuplicates(row).empty()) << "the list is emptied all the same";
+    EXPECT_EQ(Cell(row, 2), "1");
+    EXPECT_EQ(ShownDuplicates(row), std::set<std::string> {"read-only/a.mp3"}) << "what could not go stays listed";
 
     boxes.Clear();
     Press(IDC_DELETE);
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string> {DeletedSummary(0)});
-    EXPECT_FALSE(Originals().GetCheck(row));
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string> {DeletedSummary(0, 1)});
+    EXPECT_TRUE(Originals().GetCheck(row));
     EXPECT_TRUE(OnDisk("read-only/a.mp3"));
+
+    SetMode("read-only", 0755);
+    boxes.Clear();
+    Press(IDC_DELETE);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string> {DeletedSummary(1)});
+    EXPECT_FALSE(Originals().GetCheck(row));
+    EXPECT_FALSE(OnDisk("read-only/a.mp3"));
+    EXPECT_EQ(Cell(row, 2), "None");
 }
 
 } // namespace

@@ -7,8 +7,18 @@
 
 namespace {
 constexpr const char* kDeletedSummary = "Operation finished. Total files deleted: %d.";
+constexpr const char* kNotDeletedSummary = "\n\nFiles that could not be deleted: %d.";
 constexpr const char* kSelectOriginalFirst = "Please select original file first";
 constexpr const char* kSelectDuplicateFirst = "Please select duplicate file first";
+
+int FocusedRow(const CListCtrl& list)
+{
+    for (int row = 0; row < list.GetItemCount(); ++row)
+        if (list.GetItemState(row, LVIS_FOCUSED) & LVIS_FOCUSED)
+            return row;
+    return -1;
+}
+
 } // namespace
 
 void CDupSearchDlg::OnOriginalsItemChanged(NMHDR* notification, LRESULT* result)
@@ -47,25 +57,38 @@ void CDupSearchDlg::OnInvertSelection()
 void CDupSearchDlg::OnDeleteDuplicates()
 {
     int deletedInTotal = 0;
+    int failedInTotal = 0;
+    bool anyList = false;
     for (int row = 0; row < m_lstOriginals.GetItemCount(); ++row) {
         CStringArray* duplicates = DuplicatesOf(row);
         if (!GetRowCheck(row) || !duplicates)
             continue;
-        int deletedInRow = 0;
-        for (int entry = 0; entry < duplicates->GetSize(); ++entry)
-            if (DeleteFileA(FullPath(duplicates->GetAt(entry)))) {
-                ++deletedInRow;
+        anyList = true;
+        // A file that could not go stays listed, so that a second press tries
+        // it again and the user sees what is still on disk.
+        int left = 0;
+        for (int entry = 0; entry < duplicates->GetSize(); ++entry) {
+            if (DeleteFileA(FullPath(duplicates->GetAt(entry))))
                 ++deletedInTotal;
-            }
-        // A row keeps its check while one of its files could not go, so the
-        // user sees which groups still hold duplicates on disk.
-        if (deletedInRow == duplicates->GetSize())
+            else
+                duplicates->SetAt(left++, duplicates->GetAt(entry));
+        }
+        duplicates->SetSize(left);
+        failedInTotal += left;
+        if (left == 0)
             SetRowCheck(row, FALSE);
-        duplicates->RemoveAll();
-        m_lstDuplicates.DeleteAllItems();
+        UpdateDuplicatesCount(row);
     }
+    // The view shows the focused group as it now is.
+    if (anyList)
+        FillDuplicatesView(DuplicatesOf(FocusedRow(m_lstOriginals)));
     CString summary;
     summary.Format(kDeletedSummary, deletedInTotal);
+    if (failedInTotal > 0) {
+        CString failed;
+        failed.Format(kNotDeletedSummary, failedInTotal);
+        summary += failed;
+    }
     AfxMessageBox(summary);
 }
 

@@ -111,9 +111,12 @@ public:
             checks.push_back(Originals().GetCheck(row) != FALSE);
         return checks;
     }
-    std::string DeletedSummary(int count) const
+    std::string DeletedSummary(int count, int notDeleted = 0) const
     {
-        return "Operation finished. Total files deleted: " + std::to_string(count) + ".";
+        std::string text = "Operation finished. Total files deleted: " + std::to_string(count) + ".";
+        if (notDeleted > 0)
+            text += "\n\nFiles that could not be deleted: " + std::to_string(notDeleted) + ".";
+        return text;
     }
     void Break(const std::string& path, Sabotage how)
     {
@@ -141,19 +144,21 @@ struct DeleteCase {
     Paths checked;
     std::map<std::string, Sabotage> broken;
     int deleted;
+    int notDeleted;
     Paths stillChecked;
     Paths gone; // besides files removed before the deletion
 };
 
 const DeleteCase kDeleteCases[] = {
-    {"NothingChecked", {}, {}, 0, {}, {}},
-    {"OneGroup", {"a1.mp3"}, {}, 2, {}, {"a2.mp3", "sub/a3.mp3"}},
+    {"NothingChecked", {}, {}, 0, 0, {}, {}},
+    {"OneGroup", {"a1.mp3"}, {}, 2, 0, {}, {"a2.mp3", "sub/a3.mp3"}},
     // The lone file and the failure row have no list: they stay checked.
-    {"EveryRow", {"a1.mp3", "b1.mp3", "c1.mp3", "f.mp3"}, {}, 3, {"c1.mp3", "f.mp3"},
+    {"EveryRow", {"a1.mp3", "b1.mp3", "c1.mp3", "f.mp3"}, {}, 3, 0, {"c1.mp3", "f.mp3"},
         {"a2.mp3", "sub/a3.mp3", "b2.mp3"}},
-    {"ADuplicateReplacedByAFolder", {"a1.mp3", "b1.mp3"}, {{"sub/a3.mp3", Sabotage::Directory}}, 2, {"a1.mp3"},
+    {"ADuplicateReplacedByAFolder", {"a1.mp3", "b1.mp3"}, {{"sub/a3.mp3", Sabotage::Directory}}, 2, 1, {"a1.mp3"},
         {"a2.mp3", "b2.mp3"}},
-    {"ADuplicateRemovedBefore", {"a1.mp3"}, {{"a2.mp3", Sabotage::Vanished}}, 1, {"a1.mp3"}, {"sub/a3.mp3"}},
+    {"ADuplicateRemovedBefore", {"a1.mp3"}, {{"a2.mp3", Sabotage::Vanished}}, 1, 1, {"a1.mp3"}, {"sub/a3.mp3"}},
+    {"EveryDuplicateOfAGroupFails", {"b1.mp3"}, {{"b2.mp3", Sabotage::Directory}}, 0, 1, {"b1.mp3"}, {}},
 };
 
 void PrintTo(const DeleteCase& c, std::ostream* out)
@@ -161,28 +166,49 @@ void PrintTo(const DeleteCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class DeleteTest : public CommandsTest, public ::testing::WithParamInterface<DeleteCase> {};
+class DeleteTest : public CommandsTest, public ::testing::WithParamInterface<DeleteCase> {
+protected:
+    // What a group lists after the deletion: all of it when unchecked, else
+    // the files that could not go.
+    Paths Left(const DeleteCase& c, const std::string& original, const Paths& group) const
+    {
+        if (!c.checked.contains(original))
+            return group;
+        Paths left;
+        for (const std::string& path : group)
+            if (c.broken.contains(path))
+                left.insert(path);
+        return left;
+    }
+    static std::string CountText(const Paths& list) { return list.empty() ? "None" : std::to_string(list.size()); }
+};
 
 } // namespace
 
-TEST_P(DeleteTest, RemovesTheDuplicatesOfCheckedRowsOnly)
+TEST_P(DeleteTest, RemovesTheDuplicatesOfCheckedRowsAndKeepsThoseThatStay)
 {
     const DeleteCase& c = GetParam();
     for (const auto& [path, how] : c.broken)
         Break(path, how);
     for (const std::string& original : c.checked)
         Originals().SetCheck(Row(original));
-    const auto countsBefore = Column(2);
     Focus("b1.mp3");
     ASSERT_EQ(ShownSet(), kGroupB);
 
     Press(IDC_DELETE);
 
     ASSERT_EQ(boxes.Shown().size(), 1u);
-    EXPECT_EQ(boxes.Shown()[0].text, DeletedSummary(c.deleted));
+    EXPECT_EQ(boxes.Shown()[0].text, DeletedSummary(c.deleted, c.notDeleted));
     EXPECT_EQ(boxes.Shown()[0].caption, AfxGetAppName());
     EXPECT_EQ(boxes.Shown()[0].type, MB_OK);
-    EXPECT_EQ(Column(2), countsBefore) << "the counts from the search stay";
+    const Paths leftA = Left(c, "a1.mp3", kGroupA);
+    const Paths leftB = Left(c, "b1.mp3", kGroupB);
+    EXPECT_EQ(ShownSet(), leftB) << "the view shows the focused group as it now is";
+    const auto count = [this](const char* original) { return Originals().GetItemText(Row(original), 2).str(); };
+    EXPECT_EQ(count("a1.mp3"), CountText(leftA));
+    EXPECT_EQ(count("b1.mp3"), CountText(leftB));
+    EXPECT_EQ(count("c1.mp3"), "None");
+    EXPECT_EQ(count("f.mp3"), "");
     for (const FixtureFile& file : kFiles) {
         const auto broken = c.broken.find(file.path);
         const bool removedBefore = broken != c.broken.end() && broken->second == Sabotage::Vanished;
@@ -190,31 +216,46 @@ TEST_P(DeleteTest, RemovesTheDuplicatesOfCheckedRowsOnly)
     }
     for (const char* original : {"a1.mp3", "b1.mp3", "c1.mp3", "f.mp3"})
         EXPECT_EQ(Originals().GetCheck(Row(original)) != FALSE, c.stillChecked.contains(original)) << original;
-    const bool anyList = c.checked.contains("a1.mp3") || c.checked.contains("b1.mp3");
-    EXPECT_EQ(Shown().empty(), anyList) << "the view is emptied once a list is";
-    EXPECT_EQ(ListOf("a1.mp3"), c.checked.contains("a1.mp3") ? Paths {} : kGroupA);
-    EXPECT_EQ(ListOf("b1.mp3"), c.checked.contains("b1.mp3") ? Paths {} : kGroupB);
+    EXPECT_EQ(ListOf("a1.mp3"), leftA);
+    EXPECT_EQ(ListOf("b1.mp3"), leftB);
     EXPECT_EQ(Originals().GetItemCount(), 4) << "rows stay";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeleteTest, ::testing::ValuesIn(kDeleteCases),
     [](const ::testing::TestParamInfo<DeleteCase>& info) { return std::string(info.param.name); });
 
-TEST_F(CommandsTest, ASecondDeleteUnchecksARowLeftCheckedAndDeletesNothing)
+TEST_F(CommandsTest, ASecondDeleteTriesTheFilesLeftAgain)
 {
     Break("sub/a3.mp3", Sabotage::Directory);
-    Originals().SetCheck(Row("a1.mp3"));
+    const int row = Row("a1.mp3");
+    Originals().SetCheck(row);
     Press(IDC_DELETE);
-    ASSERT_EQ(boxes.Texts(), Texts {DeletedSummary(1)});
-    ASSERT_TRUE(Originals().GetCheck(Row("a1.mp3")));
+    ASSERT_EQ(boxes.Texts(), Texts {DeletedSummary(1, 1)});
+    ASSERT_TRUE(Originals().GetCheck(row));
 
-    tree.Remove("sub/a3.mp3"); // even a now deletable file is no longer listed
+    boxes.Clear();
+    Press(IDC_DELETE); // still in the way
+    EXPECT_EQ(boxes.Texts(), Texts {DeletedSummary(0, 1)});
+    EXPECT_TRUE(Originals().GetCheck(row));
+    EXPECT_EQ(ListOf("a1.mp3"), Paths {"sub/a3.mp3"});
+    EXPECT_EQ(Originals().GetItemText(row, 2), "1");
+
+    tree.Remove("sub/a3.mp3");
     tree.File("sub/a3.mp3", test_support::SignatureContent("A"));
     boxes.Clear();
     Press(IDC_DELETE);
+    EXPECT_EQ(boxes.Texts(), Texts {DeletedSummary(1)});
+    EXPECT_FALSE(Originals().GetCheck(row));
+    EXPECT_FALSE(OnDisk("sub/a3.mp3"));
+    EXPECT_TRUE(OnDisk("a1.mp3"));
+    EXPECT_EQ(ListOf("a1.mp3"), Paths {});
+    EXPECT_EQ(Originals().GetItemText(row, 2), "None");
+
+    boxes.Clear();
+    Originals().SetCheck(row);
+    Press(IDC_DELETE); // an emptied list deletes nothing and unchecks its row
     EXPECT_EQ(boxes.Texts(), Texts {DeletedSummary(0)});
-    EXPECT_FALSE(Originals().GetCheck(Row("a1.mp3")));
-    EXPECT_TRUE(OnDisk("sub/a3.mp3"));
+    EXPECT_FALSE(Originals().GetCheck(row));
     EXPECT_TRUE(OnDisk("a1.mp3"));
 }
 

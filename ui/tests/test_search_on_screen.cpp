@@ -136,7 +136,7 @@ TEST_F(SearchOnScreen, StopButtonEndsTheRunAfterTheFileInHand)
 
     EXPECT_EQ(calls.Count(), 2);
     ASSERT_EQ(boxes.Texts().size(), 1u);
-    EXPECT_EQ(boxes.Texts()[0].rfind("Search completed.", 0), 0u) << boxes.Texts()[0];
+    EXPECT_EQ(boxes.Texts()[0].rfind("Search stopped.", 0), 0u) << boxes.Texts()[0];
     EXPECT_NE(boxes.Texts()[0].find("Total files processed: 2"), std::string::npos) << boxes.Texts()[0];
     EXPECT_EQ(Shown(IDC_START), "Search for duplicates");
     EXPECT_EQ(Shown(IDC_FILES_PROCESSED), "Files processed: 2 of 5");
@@ -162,6 +162,7 @@ TEST_F(SearchOnScreen, SecondPressWhileAStopUnwindsRunsANewSearchInsideTheOld)
     EXPECT_EQ(calls.Count(), 7);
     ASSERT_EQ(boxes.Texts().size(), 2u);
     EXPECT_EQ(boxes.Texts()[0], "Search completed.\n\nOriginal files found: 3.\n\nTotal files processed: 5");
+    EXPECT_EQ(boxes.Texts()[1].rfind("Search stopped.", 0), 0u) << boxes.Texts()[1];
     EXPECT_EQ(Shown(IDC_START), "Search for duplicates");
     EXPECT_EQ(IdleProblems(), Texts {});
     EXPECT_TRUE(screen::IsWindowShown(dialog));

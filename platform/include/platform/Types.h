@@ -1,6 +1,7 @@
 #pragma once
 // The integer and handle types the program's code is written in.
 
+#include <climits>
 #include <cstdint>
 
 using BOOL = int;
@@ -18,9 +19,10 @@ using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 using DWORD_PTR = std::uintptr_t;
 
-// Longest path the program's buffers are sized for; a folder pattern of this
-// length or more is refused by the folder enumeration.
-inline constexpr int MAX_PATH = 260;
+// The system's path limit, terminator included: the size of the program's
+// path buffers. A folder pattern of this length or more is refused by the
+// folder enumeration.
+inline constexpr int MAX_PATH = PATH_MAX;
 
 // Standard command ids: the OK and Cancel buttons of a dialog.
 inline constexpr int IDOK = 1;

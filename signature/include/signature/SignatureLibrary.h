@@ -4,13 +4,15 @@
 // same.
 
 #include "platform/String.h"
+#include "platform/Types.h"
 
 namespace signature {
 
 inline constexpr const char* kLibraryName = "trm.dll";
 inline constexpr int kSignatureBufferSize = 40;
-// The path buffer handed to the library: a longer path does not fit.
-inline constexpr int kPathBufferSize = 264;
+// The path buffer handed to the library, as long as the system lets a path
+// be; a longer path does not fit.
+inline constexpr int kPathBufferSize = MAX_PATH;
 
 // 0 on success with a zero-terminated signature of at most 40 bytes written
 // to signature; any other result is a failure. The program passes 0, "" and 0

@@ -33,6 +33,7 @@
  *   path       zero-terminated path of the file to sign, in the file system's
  *              encoding. Read only; the library keeps no reference to it. The
  *              file is opened and closed within the call.
+ *              It may be as long as the system allows a path to be.
  *   signature  caller-owned buffer of at least 40 bytes. On success it
  *              receives a zero-terminated text of at most 39 printable ASCII
  *              characters (currently 32 lowercase hexadecimal digits). On

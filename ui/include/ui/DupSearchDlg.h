@@ -58,6 +58,10 @@ protected:
     CStringArray* DuplicatesOf(int row) const;
     BOOL GetRowCheck(int row) const;
     void SetRowCheck(int row, BOOL checked);
+    // How many files the duplicate lists hold.
+    int DuplicateCount() const;
+    // Writes the size of the row's list into its count column.
+    void UpdateDuplicatesCount(int row);
     // Frees every row's duplicate list; the rows stay, without a list.
     void DeleteDuplicateLists();
     void ClearResults();
@@ -85,4 +89,6 @@ protected:
     // Counts the runs started, so that a walk notices a newer run took over
     // the table while it drained messages.
     int m_nRunsStarted = 0;
+    // Set when the walk stops before its last entry.
+    BOOL m_bStoppedEarly = FALSE;
 };
