@@ -1,6 +1,8 @@
 // Interim: a walk of its own until the search core lands.
 #include "Scan.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <map>
 
@@ -32,8 +34,11 @@ struct Walk {
 
     signature::GenerateTRM EntryPointFor(const std::string& path) const
     {
-        const bool mp3 = path.size() >= 3 && path.ends_with("mp3");
-        const bool ogg = path.size() >= 3 && path.ends_with("ogg");
+        const auto endsWith = [&](const char* extension) {
+            return path.size() >= 4 && strncasecmp(path.c_str() + path.size() - 4, extension, 4) == 0;
+        };
+        const bool mp3 = endsWith(".mp3");
+        const bool ogg = endsWith(".ogg");
         if (options.pattern == "*.mp3")
             return mp3 ? entryPoints.mp3 : nullptr;
         if (options.pattern == "*.ogg")
@@ -63,8 +68,14 @@ struct Walk {
                 continue;
             const std::string path = finder.GetFilePath().str();
             if (finder.IsDirectory()) {
-                if (options.recurse)
-                    count += Folder(path, countOnly);
+                if (!options.recurse)
+                    continue;
+                if (path.size() + 2 >= static_cast<size_t>(MAX_PATH)) {
+                    if (!countOnly)
+                        report.failures.push_back({Relative(path), std::nullopt});
+                    continue;
+                }
+                count += Folder(path, countOnly);
                 continue;
             }
             const signature::GenerateTRM generate = EntryPointFor(path);

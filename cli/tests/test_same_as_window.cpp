@@ -71,7 +71,7 @@ public:
 
 // A tree with something of every kind: groups across folders and file
 // types, a larger file met after its group's first, failures at every
-// depth, odd names, links, an empty file.
+// depth, names the filter must judge, odd names, links, empty files.
 void MixedTree(test_support::FixtureTree& tree)
 {
     tree.File("a.mp3", SignatureContent("X"), 3 * MB);
@@ -83,6 +83,10 @@ void MixedTree(test_support::FixtureTree& tree)
     tree.File("broken.ogg", FailingContent());
     tree.File("empty.mp3", "");
     tree.File("notes.txt", SignatureContent("X"));
+    tree.File("LOUD.MP3", SignatureContent("Y"), 9 * MB);
+    tree.File("Quiet.Ogg", SignatureContent("X"), 8 * MB);
+    tree.File("Amp3", SignatureContent("X"), 9 * MB);
+    tree.File("sub/eogg", SignatureContent("Y"), 9 * MB);
     tree.File("odd\tname.mp3", SignatureContent("Z"), 2 * MB);
     tree.File("caf\xE9.mp3", SignatureContent("Z"), 1 * MB);
     tree.File("sub/f.mp3", SignatureContent("Y"), 2 * MB);
