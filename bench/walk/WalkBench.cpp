@@ -1,5 +1,5 @@
-// Times the folder walk's own work per file — enumeration, filtering, the
-// display step, message drains and filing into the result table — on trees
+// Times the folder walk's own work per file — enumeration, filtering, a
+// progress step, message drains and filing into the result table — on trees
 // of 1,000, 10,000 and 100,000 files with distinct signatures, signed by the
 // test library, whose calls cost one small read. The per-file time must not
 // grow with the table: the goal is 100k/1k <= 1.5 for each pass.
@@ -16,12 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/Controls.h"
-#include "platform/DialogTemplate.h"
-#include "platform/MessageBox.h"
+#include "platform/Clock.h"
+#include "platform/DateTime.h"
+#include "platform/ListCtrl.h"
+#include "platform/Messages.h"
 #include "platform/Module.h"
-#include "res/Resource.h"
-#include "ui/DupSearchDlg.h"
+#include "search/ResultTable.h"
+#include "search/Walk.h"
+#include "signature/SignatureLibrary.h"
 
 namespace fs = std::filesystem;
 
@@ -31,31 +33,64 @@ constexpr int kFilesPerFolder = 500;
 constexpr int kRepeats = 3;
 constexpr double kGoal = 1.5;
 
-class BenchDialog : public CDupSearchDlg {
+// The core's caller as the window is: between files it formats the progress
+// texts the window shows and drains pending messages.
+class BenchCaller final : public search::WalkCaller {
 public:
-    BenchDialog() { Create(); }
+    Stop StopRequest() override { return Stop::No; }
+    void DrainMessages() override { platform::DispatchPendingMessages(); }
+    void StepProgress(DWORD startTick) override
+    {
+        const DWORD elapsed = GetTickCount() - startTick;
+        m_averageMs = m_averageMs == 0 ? elapsed : (m_averageMs + elapsed) >> 1;
+        const COleDateTimeSpan left(0, 0, 0, static_cast<int>(m_averageMs / 1000u));
+        const COleDateTimeSpan total = COleDateTime::GetCurrentTime() - m_start;
+        ++m_position;
+        m_text.Format("Time left: %d:%d:%d", left.GetTotalHours(), left.GetTotalMinutes(), left.GetTotalSeconds());
+        m_text.Format("Total time: %d:%d:%d", total.GetTotalHours(), total.GetTotalMinutes(), total.GetTotalSeconds());
+        m_text.Format("Files processed: %d of %d", m_position, m_position);
+    }
+    void RowFiled(int, search::Filed) override {}
+
+    void Start()
+    {
+        m_position = 0;
+        m_averageMs = 0;
+        m_start = COleDateTime::GetCurrentTime();
+    }
+
+private:
+    int m_position = 0;
+    DWORD m_averageMs = 0;
+    COleDateTime m_start {0.0};
+    CString m_text;
+};
+
+class Bench {
+public:
+    Bench() { m_table.AddColumns(); }
 
     // Seconds for one pass over root, after the table was emptied.
     double Pass(const std::string& root, bool countOnly)
     {
-        ClearResults();
-        m_strResultRoot = root.c_str();
-        m_bRecurse = TRUE;
-        m_bSearching = TRUE;
-        m_nTotalFiles = static_cast<int>(1e9); // no wrap of the progress bar
-        m_progress.SetRange32(0, m_nTotalFiles);
-        m_progress.SetStep(1);
-        m_dtStart = COleDateTime::GetCurrentTime();
+        m_table.Clear();
+        const search::WalkRequest request {
+            root.c_str(), true, search::FindFilter("*.mp3"), signature::LookUpEntryPoints()};
+        m_caller.Start();
         const auto start = std::chrono::steady_clock::now();
-        const int found = ScanFolder(m_strResultRoot, 0, countOnly ? 1 : 0);
+        const search::PassResult pass = countOnly ? search::Count(request, m_caller)
+                                                  : search::Sign(request, m_table, m_caller);
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        m_lastFound = found;
+        m_lastFound = pass.files;
         return elapsed.count();
     }
     int LastFound() const { return m_lastFound; }
-    int Rows() const { return m_lstOriginals.GetItemCount(); }
+    int Rows() const { return m_table.RowCount(); }
 
 private:
+    CListCtrl m_rows;
+    search::ResultTable m_table {m_rows};
+    BenchCaller m_caller;
     int m_lastFound = 0;
 };
 
@@ -82,9 +117,7 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
-    platform::SetResources(res::Table());
     platform::SetLibraryFolderForTesting(CORVANTA_TEST_SIGNATURE_LIBRARY_DIR);
-    platform::SetMessageBoxHandlerForTesting([](const platform::ShownMessage&) { return IDOK; });
 
     std::string pattern = (fs::temp_directory_path() / "corvanta-walk-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
@@ -93,7 +126,8 @@ int main(int argc, char** argv)
     }
     const fs::path scratch = pattern;
 
-    BenchDialog dialog;
+    signature::Load();
+    Bench bench;
     if (!GetModuleHandleA("trm.dll")) {
         std::fprintf(stderr, "the test signature library was not found in %s\n", CORVANTA_TEST_SIGNATURE_LIBRARY_DIR);
         return 2;
@@ -106,12 +140,12 @@ int main(int argc, char** argv)
         double bestCount = 1e9;
         double bestSign = 1e9;
         for (int repeat = 0; repeat < kRepeats; ++repeat) {
-            bestCount = std::min(bestCount, dialog.Pass(root.string(), true));
-            if (dialog.LastFound() != files)
-                std::fprintf(stderr, "count pass found %d of %d\n", dialog.LastFound(), files);
-            bestSign = std::min(bestSign, dialog.Pass(root.string(), false));
-            if (dialog.LastFound() != files || dialog.Rows() != files)
-                std::fprintf(stderr, "signature pass signed %d, %d rows, of %d\n", dialog.LastFound(), dialog.Rows(),
+            bestCount = std::min(bestCount, bench.Pass(root.string(), true));
+            if (bench.LastFound() != files)
+                std::fprintf(stderr, "count pass found %d of %d\n", bench.LastFound(), files);
+            bestSign = std::min(bestSign, bench.Pass(root.string(), false));
+            if (bench.LastFound() != files || bench.Rows() != files)
+                std::fprintf(stderr, "signature pass signed %d, %d rows, of %d\n", bench.LastFound(), bench.Rows(),
                     files);
         }
         figures.push_back({files, bestCount / files * 1e6, bestSign / files * 1e6});
@@ -120,6 +154,7 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
     fs::remove_all(scratch);
+    signature::Release();
 
     const double countRatio = figures.back().countUs / figures.front().countUs;
     const double signRatio = figures.back().signUs / figures.front().signUs;

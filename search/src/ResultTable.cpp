@@ -1,128 +1,124 @@
-// The result table kept in the rows of the originals list: column 0 the
-// original's relative path, column 1 the signature, column 2 the duplicates
-// count, the item data the row's own duplicate list.
-#include "ui/DupSearchDlg.h"
+#include "search/ResultTable.h"
 
-#include "Paths.h"
+#include "search/Paths.h"
 #include "platform/Exceptions.h"
+#include "platform/File.h"
 
+namespace search {
 namespace {
-constexpr int kPathColumn = 0;
-constexpr int kSignatureColumn = 1;
-constexpr int kCountColumn = 2;
-constexpr const char* kSignatureFailedText = "An error occured while calculating TRM";
-constexpr const char* kNoDuplicatesText = "None";
+
+// A file that cannot be opened (gone, unreadable) counts as size 0, which
+// never takes part in a swap.
+ULONGLONG SizeOrZero(const CString& path)
+{
+    try {
+        CFile file(path, CFile::modeRead | CFile::shareExclusive);
+        const ULONGLONG size = file.GetLength();
+        file.Close();
+        return size;
+    } catch (const CFileException&) {
+        return 0;
+    }
+}
+
 } // namespace
 
-int CDupSearchDlg::FindRowBySignature(const char* signature) const
+void ResultTable::AddColumns()
 {
-    // Every row takes part, failure rows included: the first row holding
-    // exactly this text wins.
-    return m_lstOriginals.FindItemWithText(kSignatureColumn, signature);
+    m_rows.InsertColumn(kPathColumn, "Relative path", LVCFMT_LEFT, 200);
+    m_rows.InsertColumn(kSignatureColumn, "TRM signature", LVCFMT_CENTER, 200);
+    m_rows.InsertColumn(kCountColumn, "Duplicates count", LVCFMT_RIGHT, 100);
 }
 
-int CDupSearchDlg::AddOriginalRow(const CString& relativePath, const char* signature)
+CStringArray* ResultTable::DuplicatesOf(int row) const
 {
-    const int row = m_lstOriginals.InsertItem(m_lstOriginals.GetItemCount(), relativePath);
-    m_lstOriginals.SetItemText(row, kSignatureColumn, signature);
-    m_lstOriginals.SetItemText(row, kCountColumn, kNoDuplicatesText);
-    m_lstOriginals.SetItemData(row, 0);
-    return row;
+    return reinterpret_cast<CStringArray*>(m_rows.GetItemData(row));
 }
 
-int CDupSearchDlg::AddFailureRow(const CString& relativePath)
-{
-    const int row = m_lstOriginals.InsertItem(m_lstOriginals.GetItemCount(), relativePath);
-    m_lstOriginals.SetItemText(row, kSignatureColumn, kSignatureFailedText);
-    return row;
-}
-
-void CDupSearchDlg::AddDuplicate(int row, const CString& relativePath)
-{
-    CStringArray* duplicates = DuplicatesOf(row);
-    if (!duplicates) {
-        duplicates = new CStringArray;
-        m_lstOriginals.SetItemData(row, reinterpret_cast<DWORD_PTR>(duplicates));
-    }
-    duplicates->SetAtGrow(duplicates->GetSize(), relativePath);
-    UpdateDuplicatesCount(row);
-}
-
-void CDupSearchDlg::UpdateDuplicatesCount(int row)
-{
-    const CStringArray* duplicates = DuplicatesOf(row);
-    CString count = kNoDuplicatesText;
-    if (duplicates && duplicates->GetSize() > 0)
-        count.Format("%d", duplicates->GetSize());
-    m_lstOriginals.SetItemText(row, kCountColumn, count);
-}
-
-int CDupSearchDlg::DuplicateCount() const
+int ResultTable::DuplicateCount() const
 {
     int count = 0;
-    for (int row = 0; row < m_lstOriginals.GetItemCount(); ++row)
+    for (int row = 0; row < RowCount(); ++row)
         if (const CStringArray* duplicates = DuplicatesOf(row))
             count += duplicates->GetSize();
     return count;
 }
 
-void CDupSearchDlg::SwapOriginal(int row, int entry)
+int ResultTable::FindRowBySignature(const char* signature) const
+{
+    // Every row takes part, failure rows included: the first row holding
+    // exactly this text wins.
+    return m_rows.FindItemWithText(kSignatureColumn, signature);
+}
+
+int ResultTable::AddOriginalRow(const CString& relativePath, const char* signature)
+{
+    const int row = m_rows.InsertItem(RowCount(), relativePath);
+    m_rows.SetItemText(row, kSignatureColumn, signature);
+    m_rows.SetItemText(row, kCountColumn, kNoDuplicatesText);
+    m_rows.SetItemData(row, 0);
+    return row;
+}
+
+int ResultTable::AddFailureRow(const CString& relativePath)
+{
+    const int row = m_rows.InsertItem(RowCount(), relativePath);
+    m_rows.SetItemText(row, kSignatureColumn, kSignatureFailedText);
+    return row;
+}
+
+void ResultTable::AddDuplicate(int row, const CString& relativePath)
+{
+    CStringArray* duplicates = DuplicatesOf(row);
+    if (!duplicates) {
+        duplicates = m_lists.emplace_back(std::make_unique<CStringArray>()).get();
+        m_rows.SetItemData(row, reinterpret_cast<DWORD_PTR>(duplicates));
+    }
+    duplicates->SetAtGrow(duplicates->GetSize(), relativePath);
+    UpdateDuplicatesCount(row);
+}
+
+void ResultTable::UpdateDuplicatesCount(int row)
+{
+    const CStringArray* duplicates = DuplicatesOf(row);
+    CString count = kNoDuplicatesText;
+    if (duplicates && duplicates->GetSize() > 0)
+        count.Format("%d", duplicates->GetSize());
+    m_rows.SetItemText(row, kCountColumn, count);
+}
+
+void ResultTable::SwapOriginal(int row, int entry)
 {
     CStringArray* duplicates = DuplicatesOf(row);
     if (!duplicates)
         return;
     if (entry < 0 || entry >= duplicates->GetSize())
         AfxThrowInvalidArgException();
-    const CString formerOriginal = m_lstOriginals.GetItemText(row, kPathColumn);
-    m_lstOriginals.SetItemText(row, kPathColumn, duplicates->GetAt(entry));
+    const CString formerOriginal = OriginalOf(row);
+    m_rows.SetItemText(row, kPathColumn, duplicates->GetAt(entry));
     duplicates->SetAt(entry, formerOriginal);
 }
 
-void CDupSearchDlg::FillDuplicatesView(const CStringArray* duplicates)
+int ResultTable::FileSigned(const CString& root, const CString& relativePath, const char* signature)
 {
-    m_lstDuplicates.DeleteAllItems();
-    if (!duplicates)
-        return;
-    for (int i = 0; i < duplicates->GetSize(); ++i)
-        m_lstDuplicates.InsertItem(i, duplicates->GetAt(i));
+    const int row = FindRowBySignature(signature);
+    if (row < 0)
+        return AddOriginalRow(relativePath, signature);
+    AddDuplicate(row, relativePath);
+    const CStringArray& duplicates = *DuplicatesOf(row);
+    const int last = duplicates.GetUpperBound();
+    const ULONGLONG originalSize = SizeOrZero(JoinPath(root, OriginalOf(row)));
+    const ULONGLONG duplicateSize = SizeOrZero(JoinPath(root, duplicates.GetAt(last)));
+    if (originalSize != 0 && duplicateSize != 0 && duplicateSize > originalSize)
+        SwapOriginal(row, last);
+    return row;
 }
 
-CStringArray* CDupSearchDlg::DuplicatesOf(int row) const
+void ResultTable::Clear()
 {
-    return reinterpret_cast<CStringArray*>(m_lstOriginals.GetItemData(row));
+    // The rows go first, so that no row points at a freed list.
+    m_rows.DeleteAllItems();
+    m_lists.clear();
 }
 
-BOOL CDupSearchDlg::GetRowCheck(int row) const
-{
-    return m_lstOriginals.GetCheck(row);
-}
-
-void CDupSearchDlg::SetRowCheck(int row, BOOL checked)
-{
-    m_lstOriginals.SetCheck(row, checked);
-}
-
-void CDupSearchDlg::DeleteDuplicateLists()
-{
-    for (int row = 0; row < m_lstOriginals.GetItemCount(); ++row) {
-        delete DuplicatesOf(row);
-        m_lstOriginals.SetItemData(row, 0);
-    }
-}
-
-void CDupSearchDlg::ClearResults()
-{
-    DeleteDuplicateLists();
-    m_lstOriginals.DeleteAllItems();
-    m_lstDuplicates.DeleteAllItems();
-    m_progress.SetPos(0);
-    m_nTotalFiles = 0;
-    m_nAvgMs = 0;
-    m_bSearching = FALSE;
-    m_progress.ShowWindow(SW_HIDE);
-}
-
-CString CDupSearchDlg::FullPath(const CString& relativePath) const
-{
-    return search::JoinPath(m_strResultRoot, relativePath);
-}
+} // namespace search

@@ -12,18 +12,23 @@ class DialogUnderTest : public CDupSearchDlg {
 public:
     DialogUnderTest() { Create(); }
 
-    using CDupSearchDlg::AddDuplicate;
-    using CDupSearchDlg::AddFailureRow;
-    using CDupSearchDlg::AddOriginalRow;
     using CDupSearchDlg::ClearResults;
     using CDupSearchDlg::DuplicatesOf;
     using CDupSearchDlg::FillDuplicatesView;
-    using CDupSearchDlg::FindRowBySignature;
     using CDupSearchDlg::FullPath;
     using CDupSearchDlg::GetRowCheck;
     using CDupSearchDlg::ScanFolder;
     using CDupSearchDlg::SetRowCheck;
-    using CDupSearchDlg::SwapOriginal;
+
+    // The table the dialog keeps in its originals list.
+    int FindRowBySignature(const char* signature) const { return m_table.FindRowBySignature(signature); }
+    int AddOriginalRow(const CString& relativePath, const char* signature)
+    {
+        return m_table.AddOriginalRow(relativePath, signature);
+    }
+    int AddFailureRow(const CString& relativePath) { return m_table.AddFailureRow(relativePath); }
+    void AddDuplicate(int row, const CString& relativePath) { m_table.AddDuplicate(row, relativePath); }
+    void SwapOriginal(int row, int entry) { m_table.SwapOriginal(row, entry); }
 
     using CDupSearchDlg::m_bRecurse;
     using CDupSearchDlg::m_bSearching;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "DialogUnderTest.h"
-#include "Paths.h"
+#include "search/Paths.h"
 #include "platform/Exceptions.h"
 
 namespace {

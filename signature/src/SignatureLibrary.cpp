@@ -16,8 +16,8 @@ EntryPoints LookUpEntryPoints()
 {
     HMODULE library = GetModuleHandleA(kLibraryName);
     return {
-        reinterpret_cast<GenerateTRM>(GetProcAddress(library, "MP3_generateTRM")),
-        reinterpret_cast<GenerateTRM>(GetProcAddress(library, "OggVorbis_generateTRM")),
+        reinterpret_cast<GenerateTRM>(GetProcAddress(library, kMp3EntryPoint)),
+        reinterpret_cast<GenerateTRM>(GetProcAddress(library, kOggEntryPoint)),
     };
 }
 

@@ -5,13 +5,7 @@
 
 CDupSearchDlg::CDupSearchDlg(CWnd* parent) : CDialog(IDD, parent), m_hIcon(AfxLoadIcon(IDR_MAINICON)) {}
 
-CDupSearchDlg::~CDupSearchDlg()
-{
-    // The close handler frees the table; a dialog that never got its close
-    // message (Exit, or a test) must not leak the duplicate lists either.
-    DeleteDuplicateLists();
-    delete m_pBoldFont;
-}
+CDupSearchDlg::~CDupSearchDlg() = default;
 
 const MessageMap* CDupSearchDlg::GetMessageMap() const
 {
@@ -64,24 +58,20 @@ BOOL CDupSearchDlg::OnInitDialog()
     LOGFONT logFont;
     if (CFont* dialogFont = GetFont(); dialogFont && dialogFont->GetLogFont(&logFont)) {
         logFont.lfWeight = FW_BOLD;
-        m_pBoldFont = new CFont;
-        if (!m_pBoldFont->CreateFontIndirect(&logFont)) {
-            delete m_pBoldFont;
-            m_pBoldFont = nullptr;
-        }
+        auto boldFont = std::make_unique<CFont>();
+        if (boldFont->CreateFontIndirect(&logFont))
+            m_pBoldFont = std::move(boldFont);
     }
     if (m_pBoldFont)
         for (int id : {IDC_LBL_SETTINGS, IDC_LBL_ORIGINALS, IDC_LBL_DUPLICATES, IDC_LBL_PROGRESS, IDC_TOTAL_TIME,
                  IDC_TIME_LEFT, IDC_FILES_PROCESSED, IDC_DUPLICATES_FOUND})
-            GetDlgItem(id)->SetFont(m_pBoldFont, TRUE);
+            GetDlgItem(id)->SetFont(m_pBoldFont.get(), TRUE);
 
     signature::Load();
 
     m_lstOriginals.SetExtendedStyle(
         m_lstOriginals.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_CHECKBOXES | LVS_EX_GRIDLINES);
-    m_lstOriginals.InsertColumn(0, "Relative path", LVCFMT_LEFT, 200);
-    m_lstOriginals.InsertColumn(1, "TRM signature", LVCFMT_CENTER, 200);
-    m_lstOriginals.InsertColumn(2, "Duplicates count", LVCFMT_RIGHT, 100);
+    m_table.AddColumns();
 
     m_lstDuplicates.SetExtendedStyle(m_lstDuplicates.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     m_lstDuplicates.InsertColumn(0, "Relative path", LVCFMT_LEFT, 500);
@@ -108,11 +98,10 @@ void CDupSearchDlg::ReleaseAndClose()
     if (m_pBoldFont) {
         // No control may keep pointing at the font once it is gone.
         for (CWnd* control : Controls())
-            if (control->GetFont() == m_pBoldFont)
+            if (control->GetFont() == m_pBoldFont.get())
                 control->SetFont(GetFont(), FALSE);
         m_pBoldFont->DeleteObject();
-        delete m_pBoldFont;
-        m_pBoldFont = nullptr;
+        m_pBoldFont.reset();
     }
     CDialog::OnClose();
 }

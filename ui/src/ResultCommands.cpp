@@ -77,7 +77,7 @@ void CDupSearchDlg::OnDeleteDuplicates()
         failedInTotal += left;
         if (left == 0)
             SetRowCheck(row, FALSE);
-        UpdateDuplicatesCount(row);
+        m_table.UpdateDuplicatesCount(row);
     }
     // The view shows the focused group as it now is.
     if (anyList)
@@ -107,7 +107,7 @@ void CDupSearchDlg::OnAssumeOriginal()
     // The selection mark's row may not be the one list 1006 shows; an entry
     // beyond that row's list ends the command with the error box.
     try {
-        SwapOriginal(row, entry);
+        m_table.SwapOriginal(row, entry);
         FillDuplicatesView(DuplicatesOf(row));
     } catch (const CException& error) {
         error.ReportError();

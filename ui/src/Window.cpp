@@ -1,5 +1,5 @@
 // The window's own messages: system menu, painting, the drag icon.
-#include "app/AboutBoxDlg.h"
+#include "ui/AboutBoxDlg.h"
 #include "ui/DupSearchDlg.h"
 
 void CDupSearchDlg::OnSysCommand(UINT id, LPARAM lParam)

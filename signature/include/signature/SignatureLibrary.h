@@ -19,9 +19,12 @@ inline constexpr int kPathBufferSize = MAX_PATH;
 // as the last three arguments.
 using GenerateTRM = int (*)(const char* path, char* signature, int, const char*, int);
 
+inline constexpr const char* kMp3EntryPoint = "MP3_generateTRM";
+inline constexpr const char* kOggEntryPoint = "OggVorbis_generateTRM";
+
 struct EntryPoints {
-    GenerateTRM mp3 = nullptr; // MP3_generateTRM
-    GenerateTRM ogg = nullptr; // OggVorbis_generateTRM
+    GenerateTRM mp3 = nullptr; // kMp3EntryPoint
+    GenerateTRM ogg = nullptr; // kOggEntryPoint
 };
 
 // Starts the sockets library and loads the signature library; a library

@@ -1,15 +1,20 @@
 #pragma once
 // The main dialog: the search settings, the result table kept in the
-// originals list, and the commands that act on it. Its methods live with the
-// behaviour they implement: the table, the walk and the search run in
-// search/, the window and the result commands in ui/.
+// originals list, and the commands that act on it. The search itself is the
+// core's (search/); the dialog's run, walk and table methods are its
+// adapters onto it.
+
+#include <memory>
 
 #include "platform/Controls.h"
 #include "platform/DateTime.h"
 #include "platform/Dialog.h"
+#include "platform/Font.h"
 #include "platform/ListCtrl.h"
 #include "platform/StringArray.h"
 #include "res/Resource.h"
+#include "search/Filters.h"
+#include "search/ResultTable.h"
 
 class CDupSearchDlg : public CDialog {
 public:
@@ -35,6 +40,8 @@ protected:
     int ScanFolder(CString folder, int reserved, int countOnly);
     void StepProgress(DWORD startTick);
     int PumpMessages();
+    // The filter row the filter box shows, or nullptr.
+    const search::Filter* SelectedFilter() const;
     // The close clean-up: library, table, bold font; then the dialog ends.
     void ReleaseAndClose();
 
@@ -47,31 +54,21 @@ protected:
     void OnDeleteDuplicates();
     void OnAssumeOriginal();
 
-    // Result table: rows of m_lstOriginals, each row's duplicate list in its
-    // item data.
-    int FindRowBySignature(const char* signature) const;
-    int AddOriginalRow(const CString& relativePath, const char* signature);
-    int AddFailureRow(const CString& relativePath);
-    void AddDuplicate(int row, const CString& relativePath);
-    void SwapOriginal(int row, int entry);
+    // The dialog's side of the result table.
     void FillDuplicatesView(const CStringArray* duplicates);
-    CStringArray* DuplicatesOf(int row) const;
+    CStringArray* DuplicatesOf(int row) const { return m_table.DuplicatesOf(row); }
     BOOL GetRowCheck(int row) const;
     void SetRowCheck(int row, BOOL checked);
-    // How many files the duplicate lists hold.
-    int DuplicateCount() const;
-    // Writes the size of the row's list into its count column.
-    void UpdateDuplicatesCount(int row);
-    // Frees every row's duplicate list; the rows stay, without a list.
-    void DeleteDuplicateLists();
     void ClearResults();
     // The result root joined with a relative path.
     CString FullPath(const CString& relativePath) const;
 
     CListCtrl m_lstOriginals;
+    // The table's rules over the rows of m_lstOriginals; it owns the lists.
+    search::ResultTable m_table {m_lstOriginals};
     CListCtrl m_lstDuplicates;
     CProgressCtrl m_progress;
-    CFont* m_pBoldFont = nullptr;
+    std::unique_ptr<CFont> m_pBoldFont;
     BOOL m_bRecurse = TRUE;
     BOOL m_bSearching = FALSE;
     CString m_strDirectory;
@@ -89,6 +86,10 @@ protected:
     // Counts the runs started, so that a walk notices a newer run took over
     // the table while it drained messages.
     int m_nRunsStarted = 0;
-    // Set when the walk stops before its last entry.
+    // Whether the last pass ScanFolder ran ended at a stop request.
     BOOL m_bStoppedEarly = FALSE;
+
+private:
+    // The dialog as the walk's caller, for one pass.
+    class WalkAdapter;
 };

@@ -1,4 +1,4 @@
-#include "app/AboutBoxDlg.h"
+#include "ui/AboutBoxDlg.h"
 
 const MessageMap* CAboutBoxDlg::GetMessageMap() const
 {

@@ -3,6 +3,7 @@
 #include "platform/Controls.h"
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
+#include "search/Summary.h"
 #include "signature/SignatureLibrary.h"
 #include "ui/DupSearchDlg.h"
 
@@ -13,15 +14,16 @@ namespace {
 constexpr int kLockedDuringSearch[] = {IDC_DIRECTORY, IDC_BROWSE, IDC_FILTER, IDC_RECURSE, IDC_CLEAR,
     IDC_SELECT_ALL, IDC_DESELECT_ALL, IDC_INVERT, IDC_DELETE, IDC_ASSUME_ORIGINAL, IDCANCEL};
 
-// Why no search can sign the chosen kind of file, or an empty text when one can.
-CString MissingLibraryReason(int filter)
+// Why no search can sign the filter's kinds of file, or an empty text when
+// one can.
+CString MissingLibraryReason(const search::Filter* filter)
 {
     const signature::EntryPoints entryPoints = signature::LookUpEntryPoints();
     const char* entryPoint = nullptr;
-    if (filter == 0 && !entryPoints.mp3)
-        entryPoint = "MP3_generateTRM";
-    else if (filter == 1 && !entryPoints.ogg)
-        entryPoint = "OggVorbis_generateTRM";
+    if (filter)
+        for (const search::FileKind& kind : filter->kinds)
+            if (!kind.extension.empty() && !(entryPoints.*kind.entryPoint) && !entryPoint)
+                entryPoint = kind.entryPointName;
     CString reason;
     if (!entryPoint)
         return reason;
@@ -43,6 +45,27 @@ CString SpanText(const char* caption, const COleDateTimeSpan& span)
     return text;
 }
 
+CString SummaryText(const search::Summary& summary)
+{
+    using Outcome = search::Summary::Outcome;
+    CString text;
+    switch (summary.outcome) {
+    case Outcome::InvalidPath:
+        text = "Please select valid path";
+        break;
+    case Outcome::NoFiles:
+        text = "No files found.";
+        break;
+    case Outcome::Completed:
+    case Outcome::Stopped:
+        text.Format("%s\n\nOriginal files found: %d.\n\nTotal files processed: %d",
+            summary.outcome == Outcome::Stopped ? "Search stopped." : "Search completed.", summary.originals,
+            summary.processed);
+        break;
+    }
+    return text;
+}
+
 } // namespace
 
 void CDupSearchDlg::OnStartSearch()
@@ -54,8 +77,7 @@ void CDupSearchDlg::OnStartSearch()
     // The window is closing once the stopped run unwinds: nothing new starts.
     if (m_bCloseWhenStopped)
         return;
-    const int filter = static_cast<CComboBox*>(GetDlgItem(IDC_FILTER))->GetCurSel();
-    if (const CString reason = MissingLibraryReason(filter); !reason.IsEmpty()) {
+    if (const CString reason = MissingLibraryReason(SelectedFilter()); !reason.IsEmpty()) {
         AfxMessageBox(reason, MB_OK);
         return;
     }
@@ -67,7 +89,6 @@ void CDupSearchDlg::OnStartSearch()
     for (int id : kLockedDuringSearch)
         GetDlgItem(id)->EnableWindow(FALSE);
     m_bSearching = TRUE;
-    m_bStoppedEarly = FALSE;
     ++m_nActiveRuns;
     ++m_nRunsStarted;
 
@@ -83,22 +104,13 @@ void CDupSearchDlg::OnStartSearch()
     const int result = ScanFolder(m_strResultRoot, 0, 0);
 
     SetDlgItemText(IDC_TIME_LEFT, "Time left: 0:0:0");
-    const int rows = m_lstOriginals.GetItemCount();
-    // Only files signed and filed count: a stopped run never looked at the rest.
-    text.Format("Duplicates found: %d", result == -1 ? -1 : DuplicateCount());
+    const search::Summary summary = search::Summarise({result, m_bStoppedEarly != FALSE}, m_table);
+    text.Format("Duplicates found: %d", summary.duplicates);
     SetDlgItemText(IDC_DUPLICATES_FOUND, text);
     m_progress.ShowWindow(SW_HIDE);
     // A close asked for during the run ends the dialog now; no summary then.
-    if (!m_bCloseWhenStopped) {
-        if (result == -1)
-            text = "Please select valid path";
-        else if (result != 0)
-            text.Format("%s\n\nOriginal files found: %d.\n\nTotal files processed: %d",
-                m_bStoppedEarly ? "Search stopped." : "Search completed.", rows, result);
-        else
-            text = "No files found.";
-        AfxMessageBox(text, MB_OK);
-    }
+    if (!m_bCloseWhenStopped)
+        AfxMessageBox(SummaryText(summary), MB_OK);
     SetDlgItemText(IDC_START, "Search for duplicates");
     for (int id : kLockedDuringSearch)
         GetDlgItem(id)->EnableWindow(TRUE);
@@ -124,7 +136,6 @@ void CDupSearchDlg::StepProgress(DWORD startTick)
     CString processed;
     processed.Format("Files processed: %d of %d", m_progress.GetPos(), m_nTotalFiles);
     SetDlgItemText(IDC_FILES_PROCESSED, processed);
-    PumpMessages();
 }
 
 int CDupSearchDlg::PumpMessages()

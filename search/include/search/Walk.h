@@ -1,0 +1,75 @@
+#pragma once
+// The folder walk, in two passes over the same tree: Count finds how many
+// files pass the filter, Sign hands each to its signature entry point and
+// files the result into the table. Folders are walked depth first in the
+// order the file system lists them; links are never followed.
+//
+// Everything runs on the caller's thread. Between files the walk asks its
+// caller to drain pending messages, in which the caller's own handlers may
+// ask it to stop, start another run or close: the walk asks again after
+// every drain and never holds a row or a list across one.
+//
+//   search::WalkRequest request {root, true, search::FindFilter("*.mp3"), signature::LookUpEntryPoints()};
+//   const search::PassResult total = search::Count(request, caller);
+//   const search::PassResult signedFiles = search::Sign(request, table, caller);
+
+#include "platform/String.h"
+#include "platform/Types.h"
+#include "search/Filters.h"
+#include "search/ResultTable.h"
+#include "signature/SignatureLibrary.h"
+
+namespace search {
+
+struct WalkRequest {
+    // The folder walked, which the table's relative paths hang from.
+    CString root;
+    bool recurse = true;
+    // The filter row; nullptr passes no file.
+    const Filter* filter = nullptr;
+    // A missing entry point makes its files failure rows, never a call.
+    signature::EntryPoints entryPoints;
+};
+
+// What the walk did to the table for one file or folder.
+enum class Filed { Original, Duplicate, FailedSignature, UnlistedFolder };
+
+// What a walk asks of its caller and tells it. The Sign pass calls, for each
+// entry: StopRequest, then for a file DrainMessages; for a file that passes
+// the filter, after its signature call, StepProgress, DrainMessages,
+// StopRequest once more, and RowFiled. Count calls only StopRequest.
+class WalkCaller {
+public:
+    enum class Stop {
+        No,
+        // Ends the walk before its next entry; the file in hand is filed.
+        BeforeNextEntry,
+        // The table is no longer this walk's (another run took it over):
+        // the file in hand is dropped and the walk ends.
+        Abandon,
+    };
+
+    virtual Stop StopRequest() = 0;
+    virtual void DrainMessages() = 0;
+    // After each signature call, whether it succeeded or not, with the tick
+    // count taken before the filter test and the call.
+    virtual void StepProgress(DWORD startTick) = 0;
+    // A row was added or changed; row is its index in the table.
+    virtual void RowFiled(int row, Filed filed) = 0;
+
+protected:
+    ~WalkCaller() = default;
+};
+
+struct PassResult {
+    // Files counted, or signed and filed as an original or a duplicate
+    // (failure rows are not counted); -1 when the root is empty.
+    int files = 0;
+    // The walk ended at a stop request before its last entry.
+    bool stopped = false;
+};
+
+PassResult Count(const WalkRequest& request, WalkCaller& caller);
+PassResult Sign(const WalkRequest& request, ResultTable& table, WalkCaller& caller);
+
+} // namespace search

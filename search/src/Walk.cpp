@@ -1,0 +1,156 @@
+#include "search/Walk.h"
+
+#include <array>
+#include <cstring>
+
+#include "search/Paths.h"
+#include "platform/Clock.h"
+#include "platform/FileFind.h"
+
+namespace search {
+namespace {
+
+constexpr int kSignatureFailed = -1;
+
+// One walk over the tree, in one of the two passes.
+class Walker {
+public:
+    Walker(const WalkRequest& request, WalkCaller& caller, ResultTable* table)
+        : m_request(request), m_caller(caller), m_table(table)
+    {
+    }
+
+    PassResult Run()
+    {
+        if (m_request.root.IsEmpty())
+            return {-1, false};
+        const int files = Folder(m_request.root);
+        return {files, m_stopped};
+    }
+
+private:
+    bool Signing() const { return m_table != nullptr; }
+
+    int Folder(CString folder)
+    {
+        if (!EndsWithSeparator(folder))
+            folder += kPathSeparator;
+        folder += kAllEntries;
+        CFileFind finder;
+        if (!finder.FindFile(folder))
+            return 0;
+
+        int count = 0;
+        BOOL another = TRUE;
+        do {
+            if (m_caller.StopRequest() != WalkCaller::Stop::No) {
+                m_stopped = true;
+                break;
+            }
+            another = finder.FindNextFile();
+            // A link is never followed: a link to a file in the tree would make
+            // the file its own duplicate, one to a parent folder would loop.
+            if (finder.IsDots() || finder.IsSymbolicLink())
+                continue;
+            const CString path = finder.GetFilePath();
+            if (finder.IsDirectory()) {
+                count += Subfolder(path);
+                continue;
+            }
+            const FileKind* kind = KindOf(m_request.filter, path);
+            if (!Signing()) {
+                count += kind ? 1 : 0;
+                continue;
+            }
+            m_caller.DrainMessages();
+            const DWORD startTick = GetTickCount();
+            if (!kind)
+                continue;
+            switch (SignAndFile(path, *kind, startTick)) {
+            case Step::Filed:
+                ++count;
+                break;
+            case Step::Failed:
+                break;
+            case Step::Abandoned:
+                m_stopped = true;
+                return count;
+            }
+        } while (another);
+        return count;
+    }
+
+    int Subfolder(const CString& path)
+    {
+        if (!m_request.recurse)
+            return 0;
+        // A folder the system cannot list by its path still shows, as a
+        // failure row, so that no file in it goes unseen in silence.
+        if (!FitsFolderPattern(path)) {
+            if (Signing())
+                m_caller.RowFiled(m_table->AddFailureRow(RelativePath(m_request.root, path)), Filed::UnlistedFolder);
+            return 0;
+        }
+        const int found = Folder(path);
+        return found > 0 ? found : 0;
+    }
+
+    enum class Step { Filed, Failed, Abandoned };
+
+    Step SignAndFile(const CString& path, const FileKind& kind, DWORD startTick)
+    {
+        const int result = CallLibrary(m_request.entryPoints.*kind.entryPoint, path);
+        m_caller.StepProgress(startTick);
+        m_caller.DrainMessages();
+        // A search started while this one was stopping has emptied the table
+        // and signed every file anew: filed there, this file would be listed
+        // as its own duplicate.
+        if (m_caller.StopRequest() == WalkCaller::Stop::Abandon)
+            return Step::Abandoned;
+
+        const CString relativePath = RelativePath(m_request.root, path);
+        if (result != 0) {
+            m_caller.RowFiled(m_table->AddFailureRow(relativePath), Filed::FailedSignature);
+            return Step::Failed;
+        }
+        const int rowsBefore = m_table->RowCount();
+        const int row = m_table->FileSigned(m_request.root, relativePath, m_signature.data());
+        m_caller.RowFiled(row, m_table->RowCount() > rowsBefore ? Filed::Original : Filed::Duplicate);
+        return Step::Filed;
+    }
+
+    // A path the buffer cannot hold, or a missing entry point, is never
+    // handed to the library: the file fails like a failed signature.
+    int CallLibrary(signature::GenerateTRM generate, const CString& path)
+    {
+        if (!generate || path.GetLength() >= signature::kPathBufferSize)
+            return kSignatureFailed;
+        std::memcpy(m_path.data(), path.c_str(), static_cast<size_t>(path.GetLength()) + 1);
+        const int result = generate(m_path.data(), m_signature.data(), 0, "", 0);
+        // Nothing past the buffer is ever read, whatever the library wrote.
+        m_signature.back() = '\0';
+        return result;
+    }
+
+    const WalkRequest& m_request;
+    WalkCaller& m_caller;
+    ResultTable* m_table;
+    bool m_stopped = false;
+    // One path buffer for the whole walk, not one per folder level.
+    std::array<char, signature::kPathBufferSize> m_path {};
+    std::array<char, signature::kSignatureBufferSize> m_signature {};
+};
+
+} // namespace
+
+PassResult Count(const WalkRequest& request, WalkCaller& caller)
+{
+    return Walker(request, caller, nullptr).Run();
+}
+
+PassResult Sign(const WalkRequest& request, ResultTable& table, WalkCaller& caller)
+{
+    return Walker(request, caller, &table).Run();
+}
+
+} // namespace search
