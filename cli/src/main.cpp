@@ -11,6 +11,7 @@
 #include "Scan.h"
 #include "TerminalProgress.h"
 #include "platform/FileFind.h"
+#include "search/Filters.h"
 #include "signature/SignatureLibrary.h"
 
 namespace {
@@ -44,29 +45,28 @@ bool FolderCanBeListed(const std::string& folder)
     return finder.FindFile(pattern.c_str());
 }
 
-// Why the library cannot sign what the pattern asks for, or an empty text.
-std::string MissingEntryPoint(const std::string& pattern, const signature::EntryPoints& entryPoints)
+// Why the library cannot sign the filter's kinds of file, or an empty text.
+std::string MissingEntryPoint(const search::Filter& filter, const signature::EntryPoints& entryPoints)
 {
     if (!entryPoints.mp3 && !entryPoints.ogg)
         return "the signature library could not be loaded: " + signature::Description().str();
-    const bool wantsMp3 = pattern.find("mp3") != std::string::npos;
-    const bool wantsOgg = pattern.find("ogg") != std::string::npos;
-    const char* missing = wantsMp3 && !entryPoints.mp3 ? "MP3_generateTRM"
-        : wantsOgg && !entryPoints.ogg                 ? "OggVorbis_generateTRM"
-                                                       : nullptr;
-    if (!missing)
-        return {};
-    return std::string("the signature library has no entry point ") + missing + ": "
-        + signature::Description().str();
+    for (const search::FileKind& kind : filter.kinds)
+        if (!kind.extension.empty() && !(entryPoints.*kind.entryPoint))
+            return std::string("the signature library has no entry point ") + kind.entryPointName + ": "
+                + signature::Description().str();
+    return {};
 }
 
 int Run(const cli::Options& options)
 {
     if (!FolderCanBeListed(options.folder))
         return Fail(kTrouble, Quoted(options.folder) + " is not a folder that can be read");
+    const search::Filter* filter = search::FindFilter(options.pattern);
+    if (!filter)
+        return Fail(kTrouble, "no filter " + options.pattern);
     signature::Load();
     const signature::EntryPoints entryPoints = signature::LookUpEntryPoints();
-    if (const std::string missing = MissingEntryPoint(options.pattern, entryPoints); !missing.empty()) {
+    if (const std::string missing = MissingEntryPoint(*filter, entryPoints); !missing.empty()) {
         signature::Release();
         return Fail(kTrouble, missing);
     }

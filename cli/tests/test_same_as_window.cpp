@@ -99,6 +99,20 @@ void MixedTree(test_support::FixtureTree& tree)
     tree.Link("sub/loop", "..");
 }
 
+TEST(WindowFilter, ListsBothKindsAfterTheTwoItHad)
+{
+    Window window;
+    const auto* filter = static_cast<const CComboBox*>(window.GetDlgItem(IDC_FILTER));
+    std::vector<std::string> items;
+    for (int item = 0; item < filter->GetCount(); ++item) {
+        CString text;
+        filter->GetLBText(item, text);
+        items.push_back(text.str());
+    }
+    EXPECT_EQ(items, (std::vector<std::string> {"*.mp3", "*.ogg", "*.mp3;*.ogg"}));
+    EXPECT_EQ(filter->GetCurSel(), 0);
+}
+
 struct Setting {
     const char* name;
     std::vector<std::string> options;
