@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "Escaping.h"
+
 namespace cli {
 namespace {
 
@@ -29,6 +31,14 @@ CommandLine Failed(std::string why)
     result.action = CommandLine::Action::Error;
     result.error = std::move(why);
     return result;
+}
+
+// An argument in a message, escaped so that the message stays on one line.
+std::string Quoted(std::string_view argument)
+{
+    std::string text = "'";
+    AppendTsvField(text, argument);
+    return text + "'";
 }
 
 bool ParseFormat(std::string_view text, Format& format)
@@ -79,9 +89,9 @@ CommandLine ParseCommandLine(int argc, const char* const argv[])
                 return Failed("--format needs a value: tsv or json");
             }
             if (!ParseFormat(value, result.options.format))
-                return Failed("unknown format '" + std::string(value) + "': tsv or json");
+                return Failed("unknown format " + Quoted(value) + ": tsv or json");
         } else {
-            return Failed("unknown option '" + std::string(argument) + "'");
+            return Failed("unknown option " + Quoted(argument));
         }
     }
     if (ogg && all)

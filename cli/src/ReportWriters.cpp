@@ -1,5 +1,6 @@
 #include "ReportWriters.h"
 
+#include <cerrno>
 #include <string>
 #include <string_view>
 
@@ -17,14 +18,23 @@ public:
     {
         if (!always && m_text.size() < kChunk)
             return;
-        if (!m_text.empty() && std::fwrite(m_text.data(), 1, m_text.size(), m_out) != m_text.size())
+        if (!m_failed && !m_text.empty() && std::fwrite(m_text.data(), 1, m_text.size(), m_out) != m_text.size()) {
             m_failed = true;
+            m_error = errno;
+        }
         m_text.clear();
     }
+    // errno tells why when the answer is false.
     bool Finish()
     {
         Flush(true);
-        return std::fflush(m_out) == 0 && !m_failed && !std::ferror(m_out);
+        if (!m_failed && std::fflush(m_out) != 0) {
+            m_failed = true;
+            m_error = errno;
+        }
+        if (m_failed)
+            errno = m_error;
+        return !m_failed;
     }
 
 private:
@@ -32,6 +42,7 @@ private:
     std::FILE* m_out;
     std::string m_text;
     bool m_failed = false;
+    int m_error = 0;
 };
 
 void AppendSize(std::string& out, const std::optional<std::uint64_t>& size, std::string_view unknown)

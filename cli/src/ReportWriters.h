@@ -19,7 +19,8 @@
 
 namespace cli {
 
-// Both return false when the stream could not take the whole report.
+// Both return false, with errno saying why, when the stream could not take
+// the whole report.
 bool WriteTsv(const Report& report, std::FILE* out);
 bool WriteJson(const Report& report, std::FILE* out);
 

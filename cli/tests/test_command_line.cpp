@@ -87,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(Errors, RefusedCommandLine,
         Refused {"UnknownFormat", {"--format", "csv", "music"}, "unknown format 'csv': tsv or json"},
         Refused {"FormatLetterCase", {"--format=JSON", "music"}, "unknown format 'JSON': tsv or json"},
         Refused {"EmptyFormat", {"--format=", "music"}, "unknown format '': tsv or json"},
-        Refused {"FormatWithoutValue", {"music", "--format"}, "--format needs a value: tsv or json"}),
+        Refused {"FormatWithoutValue", {"music", "--format"}, "--format needs a value: tsv or json"},
+        Refused {"NewlineInAnOptionStaysOnOneLine", {"--no\nrecurse", "music"}, "unknown option '--no\\nrecurse'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, HelpAndVersionWinOverEverythingBeforeTheDashes)
