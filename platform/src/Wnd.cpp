@@ -44,11 +44,6 @@ BOOL CWnd::ShowWindow(int showCommand)
     return wasVisible;
 }
 
-LRESULT CWnd::SendMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/)
-{
-    return 0;
-}
-
 void CWnd::SetFont(CFont* font, BOOL /*redraw*/)
 {
     m_pFont = font;
@@ -66,4 +61,9 @@ void CWnd::TakeOver(CWnd& other)
     m_view = std::move(other.m_view);
     if (m_view)
         m_view->Rebind(*this);
+}
+
+LRESULT CWnd::SendMessage(UINT, WPARAM, LPARAM)
+{
+    return 0;
 }

@@ -58,11 +58,10 @@ public:
     BOOL ShowWindow(int showCommand);
     BOOL IsWindowVisible() const { return m_bVisible; }
 
-    // Runs the window's handler for the message: a control has none, a
-    // dialog looks in its message maps.
-    virtual LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
-
     void SetFont(CFont* font, BOOL redraw = TRUE);
+
+    // A window that takes no messages answers 0.
+    virtual LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     CFont* GetFont() const { return m_pFont; }
 
     // Replaces this object's state with another's of the same kind, taking
