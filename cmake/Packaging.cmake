@@ -3,13 +3,22 @@
 # The program loads its signature library at run time by bare name; the
 # executable's RUNPATH points at the private library folder, so an installed
 # tree works from any prefix and the current folder never takes part.
-if(TARGET corvanta)
-  file(RELATIVE_PATH corvanta_bin_to_lib
-    /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CORVANTA_LIBDIR})
-  set_target_properties(corvanta PROPERTIES INSTALL_RPATH "$ORIGIN/${corvanta_bin_to_lib}")
-  # RUNPATH, not the older RPATH: LD_LIBRARY_PATH can still override it.
-  target_link_options(corvanta PRIVATE LINKER:--enable-new-dtags)
-  install(TARGETS corvanta RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+file(RELATIVE_PATH corvanta_bin_to_lib
+  /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CORVANTA_LIBDIR})
+foreach(program corvanta corvanta-scan)
+  if(TARGET ${program})
+    # The build tree gets the installed RUNPATH too: otherwise CMake pads it
+    # with empty entries to rewrite at install, and the loader reads an
+    # empty entry as the current folder.
+    set_target_properties(${program} PROPERTIES
+      INSTALL_RPATH "$ORIGIN/${corvanta_bin_to_lib}" BUILD_WITH_INSTALL_RPATH TRUE)
+    # RUNPATH, not the older RPATH: LD_LIBRARY_PATH can still override it.
+    target_link_options(${program} PRIVATE LINKER:--enable-new-dtags)
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
+if(TARGET corvanta_scan_man_page)
+  install(FILES ${CORVANTA_SCAN_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/res/corvanta.desktop

@@ -2,13 +2,6 @@
 
 #include <cstring>
 
-#include "platform/MessageBox.h"
-
-void CException::ReportError() const
-{
-    AfxMessageBox(GetErrorMessage(), MB_OK | MB_ICONERROR);
-}
-
 CString CInvalidArgException::GetErrorMessage() const
 {
     return "An invalid argument was encountered.";

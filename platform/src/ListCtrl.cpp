@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/Dialog.h"
+#include "platform/MessageMap.h"
 
 using platform::Change;
 
@@ -199,8 +199,8 @@ void CListCtrl::IndexErase(int subItem, const std::string& text, int item) const
 
 void CListCtrl::SendItemChanged(int item, UINT newState, UINT changed)
 {
-    auto* dialog = dynamic_cast<CDialog*>(GetParent());
-    if (!dialog)
+    CWnd* parent = GetParent();
+    if (!parent)
         return;
     NMLISTVIEW notification;
     notification.hdr = {this, static_cast<UINT>(GetDlgCtrlID()), LVN_ITEMCHANGED};
@@ -208,7 +208,7 @@ void CListCtrl::SendItemChanged(int item, UINT newState, UINT changed)
     notification.uNewState = newState;
     notification.uChanged = changed;
     notification.lParam = static_cast<LPARAM>(GetItemData(item));
-    dialog->SendMessage(WM_NOTIFY, static_cast<WPARAM>(GetDlgCtrlID()), reinterpret_cast<LPARAM>(&notification));
+    parent->SendMessage(WM_NOTIFY, static_cast<WPARAM>(GetDlgCtrlID()), reinterpret_cast<LPARAM>(&notification));
 }
 
 void CListCtrl::TakeOver(CWnd& other)

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "platform/Exceptions.h"
+
 namespace {
 platform::MessageBoxHandler g_handler;
 } // namespace
@@ -37,4 +39,9 @@ int AfxMessageBox(const char* text, UINT type)
         QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
     return IDOK;
+}
+
+void CException::ReportError() const
+{
+    AfxMessageBox(GetErrorMessage(), MB_OK | MB_ICONERROR);
 }

@@ -1,13 +1,16 @@
 #include "platform/Module.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <vector>
 
 struct ModuleHandle {
     void* library = nullptr;
@@ -35,6 +38,57 @@ std::string ExecutableFolder()
     return error ? std::string() : exe.parent_path().string();
 }
 
+// The RUNPATH of the executable, as written ("$ORIGIN/../lib/corvanta").
+std::string ExecutableRunpath()
+{
+    std::string runpath;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* result) {
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                if (info->dlpi_phdr[i].p_type != PT_DYNAMIC)
+                    continue;
+                const auto* entry = reinterpret_cast<const ElfW(Dyn)*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
+                ElfW(Addr) strtab = 0;
+                const ElfW(Dyn)* found = nullptr;
+                for (; entry->d_tag != DT_NULL; ++entry) {
+                    if (entry->d_tag == DT_STRTAB)
+                        strtab = entry->d_un.d_ptr;
+                    else if (entry->d_tag == DT_RUNPATH)
+                        found = entry;
+                }
+                // The loader relocates the table's address in place on some
+                // systems and not on others.
+                if (strtab != 0 && strtab < info->dlpi_addr)
+                    strtab += info->dlpi_addr;
+                if (found && strtab != 0)
+                    *static_cast<std::string*>(result) = reinterpret_cast<const char*>(strtab) + found->d_un.d_val;
+            }
+            return 1; // the executable comes first; nothing after it
+        },
+        &runpath);
+    return runpath;
+}
+
+// The folders the executable's RUNPATH names, with $ORIGIN filled in.
+std::vector<std::string> RunpathFolders()
+{
+    std::vector<std::string> folders;
+    const std::string runpath = ExecutableRunpath();
+    std::error_code error;
+    const std::string origin = std::filesystem::read_symlink("/proc/self/exe", error).parent_path().string();
+    for (size_t start = 0; start <= runpath.size();) {
+        const size_t end = std::min(runpath.find(':', start), runpath.size());
+        std::string folder = runpath.substr(start, end - start);
+        for (const char* token : {"${ORIGIN}", "$ORIGIN"})
+            for (size_t at = folder.find(token); at != std::string::npos; at = folder.find(token, at + origin.size()))
+                folder.replace(at, std::strlen(token), origin);
+        if (!folder.empty())
+            folders.push_back(std::filesystem::path(folder).lexically_normal().string());
+        start = end + 1;
+    }
+    return folders;
+}
+
 } // namespace
 
 namespace platform {
@@ -52,9 +106,12 @@ std::string SharedObjectName(const char* name)
 
 CString LibrarySearchDescription(const char* name)
 {
+    std::string places = ExecutableFolder();
+    for (const std::string& folder : RunpathFolders())
+        places += ", then in " + folder;
     CString text;
-    text.Format("%s, looked for in %s and then in the system library path",
-        SharedObjectName(name).c_str(), ExecutableFolder().c_str());
+    text.Format("%s, looked for in %s and then in the system library path", SharedObjectName(name).c_str(),
+        places.c_str());
     return text;
 }
 

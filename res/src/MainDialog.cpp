@@ -35,7 +35,7 @@ const DialogTemplate& MainDialog()
             {Edit, IDC_DIRECTORY, "", 40, 22, 343, 12, tab | ES_AUTOHSCROLL, widen},
             {PushButton, IDC_BROWSE, "Browse...", 387, 22, 63, 12, tab, right},
             {TextLeft, -1, "Filter", 7, 37, 33, 12, label},
-            {DropDownList, IDC_FILTER, "", 40, 37, 82, 86, tab | CBS_SORT, {}, {"*.mp3", "*.ogg"}},
+            {DropDownList, IDC_FILTER, "", 40, 37, 82, 86, tab, {}, {"*.mp3", "*.ogg", "*.mp3;*.ogg"}},
             {CheckBox, IDC_RECURSE, "Recurse subdirectories", 135, 37, 88, 12, tab},
             {TextLeft, IDC_LBL_ORIGINALS, "Original files", 7, 52, 65, 12, label},
             {EtchedLine, -1, "", 57, 58, 393, 1, visible, widen},

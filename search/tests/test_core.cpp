@@ -201,15 +201,12 @@ TEST_F(Core, FilesOriginalsDuplicatesAndFailuresAndReportsEach)
 
 TEST_F(Core, EachFileGoesToTheEntryPointOfItsKind)
 {
-    // A filter row for both kinds, as the filter table takes one.
-    static constexpr search::Filter kBoth {"*.mp3;*.ogg", {search::kMp3, search::kOgg}};
     tree.File("song.MP3", "S", 2000);
     tree.File("song.ogg", "S", 1000);
     tree.File("other.Ogg", "O");
     tree.File("notes.txt", "N");
 
-    search::WalkRequest request = Request();
-    request.filter = &kBoth;
+    search::WalkRequest request = Request("*.mp3;*.ogg");
     EXPECT_EQ(search::Count(request, caller).files, 3);
     EXPECT_EQ(search::Sign(request, table, caller).files, 3);
     std::sort(g_calls.begin(), g_calls.end());
@@ -283,6 +280,11 @@ TEST(Filters, PassByExtensionWithItsDotInAnyCase)
         {"*.ogg", "/m/b.OgG", ".ogg"},
         {"*.ogg", "/m/x.mp3.ogg", ".ogg"},
         {"*.ogg", "/m/eogg", nullptr},
+        {"*.mp3;*.ogg", "/m/a.Mp3", ".mp3"},
+        {"*.mp3;*.ogg", "/m/b.ogg", ".ogg"},
+        {"*.mp3;*.ogg", "/m/x.ogg.mp3", ".mp3"},
+        {"*.mp3;*.ogg", "/m/c.wav", nullptr},
+        {"*.mp3;*.ogg", "/m/mp3ogg", nullptr},
         {"*.wav", "/m/a.mp3", nullptr}, // no such row: nothing passes
     };
     for (const Case& c : cases) {

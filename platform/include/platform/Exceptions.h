@@ -8,7 +8,8 @@ class CException {
 public:
     virtual ~CException() = default;
     virtual CString GetErrorMessage() const = 0;
-    // Shows the error box the framework shows for an uncaught command error.
+    // Shows the error box the framework shows for an uncaught command error;
+    // it lives with the message boxes, outside platform_base.
     void ReportError() const;
 };
 

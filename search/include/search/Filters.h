@@ -1,9 +1,7 @@
 #pragma once
 // The kinds of file a search looks at: one row per entry of the filter, each
 // naming the extensions it takes and the library entry point that signs a
-// file of each. A row for both kinds is one more line of kFilters:
-//
-//   {"*.mp3;*.ogg", {kMp3, kOgg}},
+// file of each. The window's filter lists the patterns in this order.
 
 #include <array>
 #include <string_view>
@@ -34,6 +32,7 @@ struct Filter {
 inline constexpr Filter kFilters[] = {
     {"*.mp3", {kMp3}},
     {"*.ogg", {kOgg}},
+    {"*.mp3;*.ogg", {kMp3, kOgg}},
 };
 
 // The row listed as pattern, or nullptr.

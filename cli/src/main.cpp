@@ -1,0 +1,107 @@
+// corvanta-scan: prints the groups of acoustically identical files below a
+// folder, as the window would list them. It never deletes anything.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "CommandLine.h"
+#include "Escaping.h"
+#include "ReportWriters.h"
+#include "Scan.h"
+#include "TerminalProgress.h"
+#include "platform/FileFind.h"
+#include "search/Filters.h"
+#include "signature/SignatureLibrary.h"
+
+namespace {
+
+constexpr int kGroupsFound = 0;
+constexpr int kNothingFound = 1;
+constexpr int kTrouble = 2;
+
+int Fail(int status, const std::string& message)
+{
+    std::fprintf(stderr, "corvanta-scan: %s\n", message.c_str());
+    return status;
+}
+
+// A folder's name in a message, escaped as in the TSV report so that the
+// message stays on one line.
+std::string Quoted(const std::string& folder)
+{
+    std::string text = "'";
+    cli::AppendTsvField(text, folder);
+    return text + "'";
+}
+
+bool FolderCanBeListed(const std::string& folder)
+{
+    std::string pattern = folder;
+    if (!pattern.ends_with(kPathSeparator))
+        pattern += kPathSeparator;
+    pattern += kAllEntries;
+    CFileFind finder;
+    return finder.FindFile(pattern.c_str());
+}
+
+// Why the library cannot sign the filter's kinds of file, or an empty text.
+std::string MissingEntryPoint(const search::Filter& filter, const signature::EntryPoints& entryPoints)
+{
+    if (!entryPoints.mp3 && !entryPoints.ogg)
+        return "the signature library could not be loaded: " + signature::Description().str();
+    for (const search::FileKind& kind : filter.kinds)
+        if (!kind.extension.empty() && !(entryPoints.*kind.entryPoint))
+            return std::string("the signature library has no entry point ") + kind.entryPointName + ": "
+                + signature::Description().str();
+    return {};
+}
+
+int Run(const cli::Options& options)
+{
+    if (!FolderCanBeListed(options.folder))
+        return Fail(kTrouble, Quoted(options.folder) + " is not a folder that can be read");
+    const search::Filter* filter = search::FindFilter(options.pattern);
+    if (!filter)
+        return Fail(kTrouble, "no filter " + options.pattern);
+    signature::Load();
+    const signature::EntryPoints entryPoints = signature::LookUpEntryPoints();
+    if (const std::string missing = MissingEntryPoint(*filter, entryPoints); !missing.empty()) {
+        signature::Release();
+        return Fail(kTrouble, missing);
+    }
+    cli::TerminalProgress progress(stderr);
+    const cli::Report report = cli::Scan(options, entryPoints, progress);
+    signature::Release();
+
+    const bool written = options.format == cli::Format::Json ? cli::WriteJson(report, stdout)
+                                                             : cli::WriteTsv(report, stdout);
+    if (!written)
+        return Fail(kTrouble, std::string("the report could not be written: ") + std::strerror(errno));
+    if (!report.groups.empty())
+        return kGroupsFound;
+    if (report.filesMatched == 0)
+        return Fail(kNothingFound, "no file matching " + options.pattern + " in " + Quoted(options.folder));
+    return Fail(kNothingFound, "none of the " + std::to_string(report.filesMatched) + " files matching "
+            + options.pattern + " in " + Quoted(options.folder) + " could be signed");
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const cli::CommandLine commandLine = cli::ParseCommandLine(argc, argv);
+    switch (commandLine.action) {
+    case cli::CommandLine::Action::Help:
+        std::fwrite(cli::UsageText().data(), 1, cli::UsageText().size(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : kTrouble;
+    case cli::CommandLine::Action::Version:
+        std::printf("corvanta-scan %s\n", CORVANTA_VERSION);
+        return std::fflush(stdout) == 0 ? 0 : kTrouble;
+    case cli::CommandLine::Action::Error:
+        return Fail(kTrouble, commandLine.error + " (see corvanta-scan --help)");
+    case cli::CommandLine::Action::Scan:
+        break;
+    }
+    return Run(commandLine.options);
+}
