@@ -72,7 +72,9 @@ int Run(const cli::Options& options)
     }
     cli::TerminalProgress progress(stderr);
     const cli::Report report = cli::Scan(options, entryPoints, progress);
-    signature::Release();
+    // The library stays loaded until the process ends: unloading it would
+    // also unload the transform library it brings, whose planner keeps its
+    // memory for the life of the process and would then be lost, not freed.
 
     const bool written = options.format == cli::Format::Json ? cli::WriteJson(report, stdout)
                                                              : cli::WriteTsv(report, stdout);
