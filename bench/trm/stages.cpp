@@ -58,14 +58,16 @@ int main()
         trm::PowerSpectrum s(trm::fp::kFrameSize);
         sink = sink + static_cast<float>(s.size());
     }));
+    // The stretch under one dense print, the commonest read.
+    constexpr long kStretch = trm::fp::samplesFor(15);
     for (long from : {22050L, 44100L, 48000L, 12000L}) {
         const trm::Resampler r(from, trm::fp::kRate);
-        std::vector<float> in(static_cast<std::size_t>(std::ceil(trm::fp::kWindowSamples * r.step())) + 2 * r.reach() + 2);
+        std::vector<float> in(static_cast<std::size_t>(std::ceil(kStretch * r.step())) + 2 * r.reach() + 2);
         for (float &v : in)
             v = u(rng);
-        std::vector<float> out(trm::fp::kWindowSamples);
-        std::printf("| rate conversion %ld Hz, one window (%d samples out) | %.2f us |\n", from,
-                    trm::fp::kWindowSamples, microseconds(300, [&] {
+        std::vector<float> out(kStretch);
+        std::printf("| rate conversion %ld Hz, one stretch (%ld samples out) | %.2f us |\n", from,
+                    kStretch, microseconds(300, [&] {
                         r.run(in.data(), in.size(), r.reach() + 1.3, out.data(), out.size());
                         sink = sink + out[9];
                     }));

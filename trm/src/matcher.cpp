@@ -123,7 +123,8 @@ std::optional<const Matcher::Group *> Matcher::find(StretchReader &reader, const
         const std::vector<DensePrint> *prints = densePrints(g);
         if (!prints)
             continue;
-        const std::optional<DenseResult> r = compareDense(reader, o, g.outline, *prints, c.delta, rules_.maxPrintRate);
+        const std::optional<DenseResult> r = compareDense(reader, o, g.outline, *prints, c.delta, rules_.maxPrintRate,
+                                                             rules_.maxLonePrintRate);
         if (!r)
             return std::nullopt;
         if (r->worst > rules_.maxPrintRate || r->mean > rules_.maxMeanRate)

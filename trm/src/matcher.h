@@ -25,6 +25,9 @@ struct MatchRules {
     // Highest share of any one dense print, and of all of them on average.
     double maxPrintRate = 0.38;
     double maxMeanRate = 0.25;
+    // One print up to this share passes when the prints half-way to its
+    // neighbours agree: low bit rates blur a single place now and then.
+    double maxLonePrintRate = 0.45;
     // Head and tail offsets this close are one proposal.
     int maxDriftHops = 2;
     // Files without audible audio are one group when their lengths agree.

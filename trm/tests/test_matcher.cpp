@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -134,6 +136,61 @@ TEST(Matcher, KeepsApartWhatLacksOrChangesAudio)
         trm::Matcher reversed;
         const std::string other = sign(reversed, c.what, c.other);
         EXPECT_NE(sign(reversed, "song", {kSongSeconds, kSong}), other) << c.what << ", reversed";
+    }
+}
+
+// Where the song's dense prints lie, in seconds.
+std::vector<double> densePlacesOfSong()
+{
+    const std::unique_ptr<trm::AudioSource> source = openTrack("song");
+    std::optional<trm::StretchReader> reader = trm::StretchReader::open(*source);
+    const std::optional<trm::Outline> o = trm::takeOutline(*reader);
+    std::vector<double> seconds;
+    for (const double at : trm::densePlaces(*o))
+        seconds.push_back(at / trm::fp::kRate);
+    return seconds;
+}
+
+// `seconds` of another recording centred on each of `places`.
+Signal replacedAround(std::vector<double> places, double seconds)
+{
+    return [=](double t) {
+        for (const double at : places)
+            if (std::abs(t - at) < seconds / 2)
+                return chords(2, t);
+        return chords(1, t);
+    };
+}
+
+TEST(Matcher, LetsOffOneBlurredPrintOnlyWhenTheHalfWayPrintsAroundItAgree)
+{
+    tracks()["song"] = {kSongSeconds, kSong};
+    const std::vector<double> places = densePlacesOfSong();
+    ASSERT_GE(places.size(), 11u);
+    ASSERT_EQ(places.size() % 2, 1u); // compared prints at both ends
+    // Prints 4 and 8 are compared; 3, 5, 7 and 9 lie half-way to the next.
+    const double gap = places[5] - places[4];
+    trm::MatchRules lenient;
+    lenient.maxLonePrintRate = 1; // whatever the blur, the neighbours decide
+    trm::MatchRules strict;
+    strict.maxLonePrintRate = strict.maxPrintRate;
+    struct Case {
+        const char *what;
+        trm::MatchRules rules;
+        Signal copy;
+        bool together;
+    };
+    const Case cases[] = {
+        {"one compared print blurred", lenient, replacedAround({places[4] + 0.18}, gap), true},
+        {"one compared print blurred, no allowance", strict, replacedAround({places[4] + 0.18}, gap), false},
+        {"a print and its half-way neighbour", lenient, replacedAround({places[4] + gap / 2 + 0.18}, 2 * gap), false},
+        {"two compared prints blurred", lenient,
+         replacedAround({places[4] + 0.18, places[8] + 0.18}, gap), false},
+    };
+    for (const Case &c : cases) {
+        trm::Matcher m(c.rules);
+        const std::string song = sign(m, "song", {kSongSeconds, kSong});
+        EXPECT_EQ(sign(m, c.what, {kSongSeconds, c.copy}) == song, c.together) << c.what;
     }
 }
 
