@@ -164,8 +164,10 @@ BOOL CListCtrl::SetCheck(int item, BOOL check)
 
 int CListCtrl::GetNextItem(int start, UINT flags) const
 {
+    // The flags name states a row must all have; LVNI_ and LVIS_ bits agree.
+    const UINT wanted = flags & (LVNI_FOCUSED | LVNI_SELECTED);
     for (int i = std::max(start + 1, 0); i < GetItemCount(); ++i)
-        if (!(flags & LVNI_SELECTED) || (m_rows[static_cast<size_t>(i)].state & LVIS_SELECTED))
+        if ((m_rows[static_cast<size_t>(i)].state & wanted) == wanted)
             return i;
     return -1;
 }

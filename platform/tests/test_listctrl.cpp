@@ -68,6 +68,21 @@ TEST(CListCtrl, SingleSelectionAndFocusMoveBetweenRows)
     EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 1);
 }
 
+TEST(CListCtrl, NextItemHasEveryStateAsked)
+{
+    CListCtrl list;
+    MakeTable(list);
+    for (int row = 0; row < 3; ++row)
+        list.InsertItem(row, "r");
+    list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    list.SetItemState(2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    EXPECT_EQ(list.GetNextItem(-1, LVNI_FOCUSED), 2);
+    EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 0);
+    EXPECT_EQ(list.GetNextItem(0, LVNI_SELECTED | LVNI_FOCUSED), 2);
+    EXPECT_EQ(list.GetNextItem(2, LVNI_FOCUSED), -1);
+    EXPECT_EQ(list.GetNextItem(-1, 0), 0);
+}
+
 TEST(CProgressCtrl, StepsAndStartsOverPastTheEnd)
 {
     CProgressCtrl bar;

@@ -10,15 +10,6 @@ constexpr const char* kDeletedSummary = "Operation finished. Total files deleted
 constexpr const char* kNotDeletedSummary = "\n\nFiles that could not be deleted: %d.";
 constexpr const char* kSelectOriginalFirst = "Please select original file first";
 constexpr const char* kSelectDuplicateFirst = "Please select duplicate file first";
-
-int FocusedRow(const CListCtrl& list)
-{
-    for (int row = 0; row < list.GetItemCount(); ++row)
-        if (list.GetItemState(row, LVIS_FOCUSED) & LVIS_FOCUSED)
-            return row;
-    return -1;
-}
-
 } // namespace
 
 void CDupSearchDlg::OnOriginalsItemChanged(NMHDR* notification, LRESULT* result)
@@ -81,7 +72,7 @@ void CDupSearchDlg::OnDeleteDuplicates()
     }
     // The view shows the focused group as it now is.
     if (anyList)
-        FillDuplicatesView(DuplicatesOf(FocusedRow(m_lstOriginals)));
+        FillDuplicatesView(DuplicatesOf(m_lstOriginals.GetNextItem(-1, LVNI_FOCUSED)));
     CString summary;
     summary.Format(kDeletedSummary, deletedInTotal);
     if (failedInTotal > 0) {

@@ -246,14 +246,7 @@ private:
     bool Single() const { return List().IsSingleSelection(); }
     bool HasCheckBoxes() const { return (List().GetExtendedStyle() & LVS_EX_CHECKBOXES) != 0; }
 
-    int FocusedRow() const
-    {
-        const CListCtrl& list = List();
-        for (int row = 0; row < list.GetItemCount(); ++row)
-            if (list.GetItemState(row, LVIS_FOCUSED))
-                return row;
-        return -1;
-    }
+    int FocusedRow() const { return List().GetNextItem(-1, LVNI_FOCUSED); }
 
     // Rows that fit in the view at once, the step of Page Up and Page Down.
     int PageRows() const
