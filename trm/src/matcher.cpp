@@ -71,15 +71,16 @@ std::vector<Matcher::Candidate> Matcher::alignments(std::uint32_t index, const O
     return proposed;
 }
 
-const std::vector<DensePrint> *Matcher::densePrints(Group &g)
+const DenseFile *Matcher::densePrints(Group &g)
 {
     if (g.denseState == Group::Dense::NotRead) {
         g.denseState = Group::Dense::Unreadable;
         if (const std::unique_ptr<AudioSource> source = g.open(g.path.c_str()))
             if (std::optional<StretchReader> reader = StretchReader::open(*source))
-                if (std::optional<std::vector<DensePrint>> prints = takeDense(*reader, g.outline)) {
-                    g.dense = std::move(*prints);
-                    g.dense.shrink_to_fit();
+                if (std::optional<DenseFile> file = takeDense(*reader, g.outline)) {
+                    g.dense = std::move(*file);
+                    g.dense.prints.shrink_to_fit();
+                    g.dense.shapes.shrink_to_fit();
                     g.denseState = Group::Dense::Read;
                 }
     }
@@ -120,14 +121,15 @@ std::optional<const Matcher::Group *> Matcher::find(StretchReader &reader, const
         Group &g = groups_[c.index];
         if (&g == best)
             continue;
-        const std::vector<DensePrint> *prints = densePrints(g);
-        if (!prints)
+        const DenseFile *file = densePrints(g);
+        if (!file)
             continue;
-        const std::optional<DenseResult> r = compareDense(reader, o, g.outline, *prints, c.delta, rules_.maxPrintRate,
+        const std::optional<DenseResult> r = compareDense(reader, o, g.outline, *file, c.delta, rules_.maxPrintRate,
                                                              rules_.maxLonePrintRate);
         if (!r)
             return std::nullopt;
-        if (r->worst > rules_.maxPrintRate || r->mean > rules_.maxMeanRate)
+        if (r->worst > rules_.maxPrintRate || r->mean > rules_.maxMeanRate ||
+            r->shapes.share() > rules_.maxOwnShapeShare)
             continue;
         if (!best || r->mean < bestMean || (r->mean == bestMean && &g < best)) {
             best = &g;

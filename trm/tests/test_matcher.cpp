@@ -123,6 +123,9 @@ TEST(Matcher, KeepsApartWhatLacksOrChangesAudio)
         {"2 % faster", {kSongSeconds / 1.02, [](double t) { return chords(1, t * 1.02); }}},
         {"2 % slower", {kSongSeconds / 0.98, [](double t) { return chords(1, t * 0.98); }}},
         {"another recording, same length", {kSongSeconds, [](double t) { return chords(3, t); }}},
+        {"another recording mixed in at -20 dB", {kSongSeconds, [](double t) {
+             return chords(1, t) + 0.1f * chords(2, t);
+         }}},
         {"3 s trimmed from the start", {kSongSeconds - 3, from(3, kSong)}},
         {"cut 10 s shorter", {kSongSeconds - 10, kSong}},
         {"silence of the same length", {kSongSeconds, kSilence}},
