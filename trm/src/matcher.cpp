@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace trm {
 namespace {
@@ -113,10 +114,13 @@ std::optional<const Matcher::Group *> Matcher::find(StretchReader &reader, const
     std::sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) {
         return a.anchor != b.anchor ? a.anchor < b.anchor : a.index < b.index;
     });
-    // Of several groups that pass, the closest: an edit of a recording that
-    // opened a group of its own must not draw the recording's copies away.
+    // Of several groups that pass, the closest: an edit or a remix of a
+    // recording that opened a group of its own must not draw the recording's
+    // copies away. A remix adds to the shape where bits hardly change, so the
+    // shape decides first.
     const Group *best = nullptr;
-    double bestMean = 0;
+    std::uint32_t bestIndex = 0;
+    std::pair<double, double> bestCloseness;
     for (const Candidate &c : candidates) {
         Group &g = groups_[c.index];
         if (&g == best)
@@ -131,9 +135,11 @@ std::optional<const Matcher::Group *> Matcher::find(StretchReader &reader, const
         if (r->worst > rules_.maxPrintRate || r->mean > rules_.maxMeanRate ||
             r->shapes.share() > rules_.maxOwnShapeShare)
             continue;
-        if (!best || r->mean < bestMean || (r->mean == bestMean && &g < best)) {
+        const std::pair<double, double> closeness{r->shapes.share(), r->mean};
+        if (!best || closeness < bestCloseness || (closeness == bestCloseness && c.index < bestIndex)) {
             best = &g;
-            bestMean = r->mean;
+            bestIndex = c.index;
+            bestCloseness = closeness;
         }
     }
     return best;
