@@ -134,6 +134,7 @@ std::optional<DenseResult> compareDense(StretchReader &reader, const Outline &mi
     const std::size_t count = std::min(places.size(), prints.size());
     constexpr double kNotCompared = -1, kNoEvidence = -2, kUnknown = -3;
     std::vector<double> rates(count, kUnknown);
+    std::vector<ShapeCount> shapes(count / 2 + 1);
     DenseResult r;
     double sum = 0;
     Stretch s;
@@ -152,7 +153,7 @@ std::optional<DenseResult> compareDense(StretchReader &reader, const Outline &mi
         if (fit.first < 0)
             return rates[k] = kNoEvidence; // quiet in both
         if (compared && k / 2 < file.shapes.size())
-            compareShapes(file.shapes[k / 2], prints[k], s, fit.first, r.shapes);
+            compareShapes(file.shapes[k / 2], prints[k], s, fit.first, shapes[k / 2]);
         ++r.compared;
         sum += fit.agreement.rate();
         return rates[k] = fit.agreement.rate();
@@ -174,6 +175,8 @@ std::optional<DenseResult> compareDense(StretchReader &reader, const Outline &mi
         }
         return agreed;
     };
+    // A print let off for its bits is blurred for its shape too.
+    std::size_t letOffAt = count;
     bool letOff = false;
     for (std::size_t k = 0; k < count; k += 2) {
         const std::optional<double> rate = rateOf(k);
@@ -184,6 +187,7 @@ std::optional<DenseResult> compareDense(StretchReader &reader, const Outline &mi
             if (!agree)
                 return std::nullopt;
             letOff = *agree;
+            letOffAt = k;
             if (letOff)
                 continue;
         }
@@ -192,6 +196,9 @@ std::optional<DenseResult> compareDense(StretchReader &reader, const Outline &mi
             break;
     }
     r.mean = r.compared ? sum / r.compared : 0;
+    for (std::size_t k = 0; k < count; k += 2)
+        if (!(letOff && k == letOffAt))
+            r.shapes += shapes[k / 2];
     return r;
 }
 

@@ -44,6 +44,11 @@ struct DenseFile {
 struct ShapeCount {
     long added = 0, heardTheirs = 0; // the new file's own places, of its places
     long lost = 0, heardMine = 0;    // the first file's own places, of its places
+    ShapeCount &operator+=(const ShapeCount &o)
+    {
+        added += o.added, heardTheirs += o.heardTheirs, lost += o.lost, heardMine += o.heardMine;
+        return *this;
+    }
     double share() const
     {
         const double a = heardTheirs ? static_cast<double>(added) / static_cast<double>(heardTheirs) : 0;
