@@ -22,6 +22,20 @@ bool informative(const AnchorPrint &p)
            kMinAnchorWords;
 }
 
+// Whether two files end (or start) at about the same place: where their
+// audible audio does, or, for a soft end that a gain difference stretches,
+// where their loud audio does. Places in samples at fp::kRate, on one
+// timeline; a loud place of -1 is none near the end.
+bool endsAgree(double audible, double loud, double otherAudible, double otherLoud)
+{
+    const double trim = outline::kMaxTrimSeconds * fp::kRate;
+    const double gap = std::abs(audible - otherAudible);
+    if (gap <= trim)
+        return true;
+    return gap <= outline::kMaxSoftSeconds * fp::kRate && loud >= 0 && otherLoud >= 0 &&
+           std::abs(loud - otherLoud) <= trim;
+}
+
 std::uint64_t mix(std::uint64_t h, std::uint64_t v)
 {
     // splitmix64 finaliser over a running state: cheap, and every input bit
@@ -52,7 +66,6 @@ std::vector<Matcher::Candidate> Matcher::alignments(std::uint32_t index, const O
     // that fits nowhere may lie in replaced audio, or in a quiet ending whose
     // words are mostly codec noise.
     std::vector<Candidate> proposed;
-    const double trim = outline::kMaxTrimSeconds * fp::kRate;
     for (const Anchor &a : anchors) {
         if (!informative(a.print))
             continue;
@@ -61,7 +74,8 @@ std::vector<Matcher::Candidate> Matcher::alignments(std::uint32_t index, const O
             continue;
         const double delta = a.from + fit.first * fp::kHop - a.at;
         // Each end may lack a little audio, no more.
-        if (std::abs(first.start - (o.start - delta)) > trim || std::abs(first.end - (o.end - delta)) > trim)
+        if (!endsAgree(first.start, first.loudStart, o.start - delta, o.loudStart < 0 ? -1 : o.loudStart - delta) ||
+            !endsAgree(first.end, first.loudEnd, o.end - delta, o.loudEnd < 0 ? -1 : o.loudEnd - delta))
             continue;
         if (!proposed.empty() && std::abs(delta - proposed.front().delta) <= rules_.maxDriftHops * fp::kHop) {
             proposed.front().anchor = std::max(proposed.front().anchor, fit.agreement.rate());

@@ -107,6 +107,23 @@ TEST(Matcher, JoinsCopiesThatDifferInSilenceGainOrALittleAudioAtAnEnd)
     }
 }
 
+TEST(Matcher, JoinsALouderCopyWhoseSoftEndingOutlastsTheOriginals)
+{
+    // 20 s of music, then a tail that starts below -50 dBFS and sinks
+    // through -70 dBFS slowly: 8 dB more keep it audible 2 s longer.
+    const Signal softEnding = [](double t) {
+        if (t < 20)
+            return chords(1, t);
+        return static_cast<float>(std::pow(10.0, (-49 - 4 * (t - 20)) / 20)) * chords(1, t);
+    };
+    for (const bool louderFirst : {false, true}) {
+        trm::Matcher m;
+        const Track original{32, softEnding}, louder{32, scaled(2.5f, softEnding)};
+        const std::string first = sign(m, "first", louderFirst ? louder : original);
+        EXPECT_EQ(sign(m, "second", louderFirst ? original : louder), first) << "louder first: " << louderFirst;
+    }
+}
+
 TEST(Matcher, KeepsApartWhatLacksOrChangesAudio)
 {
     struct Case {
