@@ -89,6 +89,8 @@ void compareShapes(const DenseShape &mine, const DensePrint &print, const Stretc
         return;
     const auto middle = diffs.begin() + static_cast<std::ptrdiff_t>(diffs.size() / 2);
     std::nth_element(diffs.begin(), middle, diffs.end());
+    count.gainDb += *middle;
+    ++count.prints;
     countOwn(other, mine, used, *middle, count.added, count.heardTheirs);
     countOwn(mine, other, used, -*middle, count.lost, count.heardMine);
 }

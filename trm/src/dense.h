@@ -44,11 +44,15 @@ struct DenseFile {
 struct ShapeCount {
     long added = 0, heardTheirs = 0; // the new file's own places, of its places
     long lost = 0, heardMine = 0;    // the first file's own places, of its places
+    double gainDb = 0;               // summed over the prints: how much louder the new file is
+    int prints = 0;
     ShapeCount &operator+=(const ShapeCount &o)
     {
         added += o.added, heardTheirs += o.heardTheirs, lost += o.lost, heardMine += o.heardMine;
+        gainDb += o.gainDb, prints += o.prints;
         return *this;
     }
+    double gain() const { return prints ? gainDb / prints : 0; }
     double share() const
     {
         const double a = heardTheirs ? static_cast<double>(added) / static_cast<double>(heardTheirs) : 0;

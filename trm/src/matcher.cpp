@@ -147,7 +147,7 @@ std::optional<const Matcher::Group *> Matcher::find(StretchReader &reader, const
         if (!r)
             return std::nullopt;
         if (r->worst > rules_.maxPrintRate || r->mean > rules_.maxMeanRate ||
-            r->shapes.share() > rules_.maxOwnShapeShare)
+            r->shapes.share() > rules_.maxOwnShapeShare || std::abs(r->shapes.gain()) > rules_.maxGainDb)
             continue;
         const std::pair<double, double> closeness{r->shapes.share(), r->mean};
         if (!best || closeness < bestCloseness || (closeness == bestCloseness && c.index < bestIndex)) {

@@ -32,6 +32,11 @@ struct MatchRules {
     // the other's: clipping adds up to 0.15 %, a low bit rate takes away up
     // to 0.09 %; a recording mixed in at -20 dB adds 0.4-7 % in many tracks.
     double maxOwnShapeShare = 0.0025;
+    // Highest gain between two copies. Up to this, sound never turns into
+    // silence between them; past it, a chain of copies each a little softer
+    // would join music with what is nearly silence, in whichever order
+    // they come.
+    double maxGainDb = 20;
     // Head and tail offsets this close are one proposal.
     int maxDriftHops = 2;
     // Files without audible audio are one group when their lengths agree.

@@ -90,6 +90,7 @@ TEST(Matcher, JoinsCopiesThatDifferInSilenceGainOrALittleAudioAtAnEnd)
         {"the same", {kSongSeconds, kSong}},
         {"at 44.1 kHz", {kSongSeconds, kSong, 44100}},
         {"6 dB softer", {kSongSeconds, scaled(0.5f, kSong)}},
+        {"15 dB softer", {kSongSeconds, scaled(0.178f, kSong)}},
         {"1 s of silence before, 3 s after", {kSongSeconds + 4, padded(1, kSong)}},
         {"0.3 s of silence before", {kSongSeconds + 0.3, padded(0.3, kSong)}},
         {"5 s of silence after", {kSongSeconds + 5, kSong}},
@@ -146,6 +147,9 @@ TEST(Matcher, KeepsApartWhatLacksOrChangesAudio)
         {"3 s trimmed from the start", {kSongSeconds - 3, from(3, kSong)}},
         {"cut 10 s shorter", {kSongSeconds - 10, kSong}},
         {"silence of the same length", {kSongSeconds, kSilence}},
+        // Past 20 dB, so that a chain of ever softer copies cannot join
+        // music with what is nearly silence.
+        {"30 dB softer", {kSongSeconds, scaled(0.0316f, kSong)}},
     };
     for (const Case &c : cases) {
         trm::Matcher m;
