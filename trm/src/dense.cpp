@@ -8,7 +8,92 @@ namespace {
 
 constexpr long kSpan = fp::samplesFor(DensePrint::kSpanWords);
 
+// How far apart two shapes may lie before a place counts as one side's own:
+// 3 bands (about 3 semitones) and one word to either side, 8 dB above all
+// of that. Only places within kHeardDb of the loudest of their print count.
+constexpr int kNearBands = 3;
+constexpr int kNearWords = 1;
+constexpr int kOwnDb = 8;
+constexpr int kHeardDb = 40;
+// The gain between the two prints is read where both are this loud.
+constexpr int kGainDb = 30;
+constexpr int kMinShapeWords = 4;
+
+DenseShape shapeAt(const Stretch &s, int first)
+{
+    DenseShape out;
+    for (int i = 0; i < dense::kWords; ++i)
+        std::copy_n(s.shape.begin() + static_cast<std::ptrdiff_t>(first + i * fp::kStride) * shape::kBands,
+                    shape::kBands, out.db.begin() + i * shape::kBands);
+    return out;
+}
+
+using Used = std::array<bool, dense::kWords>;
+
+int loudest(const DenseShape &a, const Used &used)
+{
+    int top = 0;
+    for (int i = 0; i < dense::kWords; ++i)
+        if (used[i])
+            top = std::max<int>(top, *std::max_element(a.db.begin() + i * shape::kBands,
+                                                       a.db.begin() + (i + 1) * shape::kBands));
+    return top;
+}
+
+// Counts the places of `a` that rise more than kOwnDb above everything of
+// `b` near them, `gain` being how much louder `a` is overall.
+void countOwn(const DenseShape &a, const DenseShape &b, const Used &used, int gain, long &own, long &heard)
+{
+    const int top = loudest(a, used);
+    for (int i = 0; i < dense::kWords; ++i) {
+        if (!used[i])
+            continue;
+        for (int k = 0; k < shape::kBands; ++k) {
+            const int level = a.db[i * shape::kBands + k];
+            if (level < top - kHeardDb)
+                continue;
+            ++heard;
+            int near = 0;
+            for (int j = std::max(0, i - kNearWords); j <= std::min(dense::kWords - 1, i + kNearWords); ++j)
+                for (int m = std::max(0, k - kNearBands); m <= std::min(shape::kBands - 1, k + kNearBands); ++m)
+                    near = std::max<int>(near, b.db[j * shape::kBands + m]);
+            own += level - gain > near + kOwnDb;
+        }
+    }
+}
+
 } // namespace
+
+void compareShapes(const DenseShape &mine, const DensePrint &print, const Stretch &theirs, int first,
+                   ShapeCount &count)
+{
+    const DenseShape other = shapeAt(theirs, first);
+    Used used{};
+    int words = 0;
+    for (int i = 0; i < dense::kWords; ++i) {
+        used[i] = print.levels[i] != Level::Quiet && theirs.levels[first + i * fp::kStride] != Level::Quiet;
+        words += used[i];
+    }
+    if (words < kMinShapeWords)
+        return;
+    const int topMine = loudest(mine, used), topOther = loudest(other, used);
+    std::vector<int> diffs;
+    for (int i = 0; i < dense::kWords; ++i)
+        if (used[i])
+            for (int k = 0; k < shape::kBands; ++k) {
+                const int m = mine.db[i * shape::kBands + k], o = other.db[i * shape::kBands + k];
+                if (m > topMine - kGainDb && o > topOther - kGainDb)
+                    diffs.push_back(o - m);
+            }
+    if (diffs.empty())
+        return;
+    const auto middle = diffs.begin() + static_cast<std::ptrdiff_t>(diffs.size() / 2);
+    std::nth_element(diffs.begin(), middle, diffs.end());
+    count.gainDb += *middle;
+    ++count.prints;
+    countOwn(other, mine, used, *middle, count.added, count.heardTheirs);
+    countOwn(mine, other, used, -*middle, count.lost, count.heardMine);
+}
 
 std::vector<double> densePlaces(const Outline &o)
 {
@@ -22,30 +107,36 @@ std::vector<double> densePlaces(const Outline &o)
     return places;
 }
 
-std::optional<std::vector<DensePrint>> takeDense(StretchReader &reader, const Outline &o)
+std::optional<DenseFile> takeDense(StretchReader &reader, const Outline &o)
 {
-    std::vector<DensePrint> prints;
+    DenseFile file;
     Stretch s;
-    for (const double at : densePlaces(o)) {
-        if (!reader.read(at, DensePrint::kSpanWords, s))
+    const std::vector<double> places = densePlaces(o);
+    for (std::size_t k = 0; k < places.size(); ++k) {
+        const bool compared = k % 2 == 0;
+        if (!reader.read(places[k], DensePrint::kSpanWords, s, compared))
             return std::nullopt;
-        prints.push_back(printAt<dense::kWords>(s, 0));
+        file.prints.push_back(printAt<dense::kWords>(s, 0));
+        if (compared)
+            file.shapes.push_back(shapeAt(s, 0));
     }
     if (!reader.trustworthy())
         return std::nullopt;
-    return prints;
+    return file;
 }
 
 std::optional<DenseResult> compareDense(StretchReader &reader, const Outline &mine, const Outline &first,
-                                        const std::vector<DensePrint> &prints, double delta, double failAbove,
+                                        const DenseFile &file, double delta, double failAbove,
                                         double loneUpTo)
 {
     const double lo = std::max(first.start, mine.start - delta);
     const double hi = std::min(first.end, mine.end - delta);
     const std::vector<double> places = densePlaces(first);
+    const std::vector<DensePrint> &prints = file.prints;
     const std::size_t count = std::min(places.size(), prints.size());
     constexpr double kNotCompared = -1, kNoEvidence = -2, kUnknown = -3;
     std::vector<double> rates(count, kUnknown);
+    std::vector<ShapeCount> shapes(count / 2 + 1);
     DenseResult r;
     double sum = 0;
     Stretch s;
@@ -57,11 +148,14 @@ std::optional<DenseResult> compareDense(StretchReader &reader, const Outline &mi
         rates[k] = kNotCompared;
         if (places[k] < lo || places[k] + kSpan > hi)
             return rates[k];
-        if (!reader.read(places[k] + delta - dense::kJitterHops * fp::kHop, words, s))
+        const bool compared = k % 2 == 0;
+        if (!reader.read(places[k] + delta - dense::kJitterHops * fp::kHop, words, s, compared))
             return std::nullopt;
         const Fit fit = bestFit(prints[k], s, dense::kMinWords);
         if (fit.first < 0)
             return rates[k] = kNoEvidence; // quiet in both
+        if (compared && k / 2 < file.shapes.size())
+            compareShapes(file.shapes[k / 2], prints[k], s, fit.first, shapes[k / 2]);
         ++r.compared;
         sum += fit.agreement.rate();
         return rates[k] = fit.agreement.rate();
@@ -83,6 +177,8 @@ std::optional<DenseResult> compareDense(StretchReader &reader, const Outline &mi
         }
         return agreed;
     };
+    // A print let off for its bits is blurred for its shape too.
+    std::size_t letOffAt = count;
     bool letOff = false;
     for (std::size_t k = 0; k < count; k += 2) {
         const std::optional<double> rate = rateOf(k);
@@ -93,6 +189,7 @@ std::optional<DenseResult> compareDense(StretchReader &reader, const Outline &mi
             if (!agree)
                 return std::nullopt;
             letOff = *agree;
+            letOffAt = k;
             if (letOff)
                 continue;
         }
@@ -101,6 +198,9 @@ std::optional<DenseResult> compareDense(StretchReader &reader, const Outline &mi
             break;
     }
     r.mean = r.compared ? sum / r.compared : 0;
+    for (std::size_t k = 0; k < count; k += 2)
+        if (!(letOff && k == letOffAt))
+            r.shapes += shapes[k / 2];
     return r;
 }
 

@@ -6,6 +6,7 @@
 
 #include "outline.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace trm {
@@ -24,12 +25,53 @@ constexpr int kMinWords = 3;
 
 using DensePrint = Print<dense::kWords>;
 
+// The spectral shape under a compared print, one row of band levels per word.
+struct DenseShape {
+    std::array<std::uint8_t, dense::kWords * shape::kBands> db{};
+};
+
+// What a group keeps of its first file: every print, and the shape under
+// each compared one (the even prints).
+struct DenseFile {
+    std::vector<DensePrint> prints;
+    std::vector<DenseShape> shapes;
+};
+
+// Places where one file's shape rises well above everything the other has
+// near it in time and pitch, once their gain is evened out, among the places
+// loud enough to count. A codec takes away and smears; another recording
+// mixed in adds where it is louder than the music around it.
+struct ShapeCount {
+    long added = 0, heardTheirs = 0; // the new file's own places, of its places
+    long lost = 0, heardMine = 0;    // the first file's own places, of its places
+    double gainDb = 0;               // summed over the prints: how much louder the new file is
+    int prints = 0;
+    ShapeCount &operator+=(const ShapeCount &o)
+    {
+        added += o.added, heardTheirs += o.heardTheirs, lost += o.lost, heardMine += o.heardMine;
+        gainDb += o.gainDb, prints += o.prints;
+        return *this;
+    }
+    double gain() const { return prints ? gainDb / prints : 0; }
+    double share() const
+    {
+        const double a = heardTheirs ? static_cast<double>(added) / static_cast<double>(heardTheirs) : 0;
+        const double l = heardMine ? static_cast<double>(lost) / static_cast<double>(heardMine) : 0;
+        return std::max(a, l);
+    }
+};
+
+// Adds the shape under the first file's print to `count` against the new
+// file's stretch from word `first` on; prints mostly quiet add nothing.
+void compareShapes(const DenseShape &mine, const DensePrint &print, const Stretch &theirs, int first,
+                   ShapeCount &count);
+
 // Where a file's dense prints lie, in samples at fp::kRate: an odd count,
 // the even ones at most kSpacingSeconds apart and the odd ones half-way.
 std::vector<double> densePlaces(const Outline &outline);
 
 // The dense prints of a file; empty when it no longer decodes.
-std::optional<std::vector<DensePrint>> takeDense(StretchReader &reader, const Outline &outline);
+std::optional<DenseFile> takeDense(StretchReader &reader, const Outline &outline);
 
 struct DenseResult {
     int compared = 0; // prints that carried evidence
@@ -38,6 +80,7 @@ struct DenseResult {
     // single prints; other audio spans two.
     double worst = 0;
     double mean = 0; // over all compared prints
+    ShapeCount shapes; // over the compared prints
 };
 
 // The first file's prints against this reader's audio, which holds the same
@@ -45,7 +88,7 @@ struct DenseResult {
 // take part. Stops at the first print that counts as worse than `failAbove`;
 // a single print up to `loneUpTo` is let off. Empty when the stream fails.
 std::optional<DenseResult> compareDense(StretchReader &reader, const Outline &mine, const Outline &first,
-                                        const std::vector<DensePrint> &prints, double delta, double failAbove,
+                                        const DenseFile &file, double delta, double failAbove,
                                         double loneUpTo);
 
 } // namespace trm

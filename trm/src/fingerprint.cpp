@@ -4,6 +4,21 @@
 #include <cmath>
 
 namespace trm {
+namespace {
+
+// Whole dB above a floor far below anything audible, so that a byte holds it.
+void shapeOf(const float *power, const std::array<int, shape::kBands + 1> &edges, std::uint8_t *out)
+{
+    for (int b = 0; b < shape::kBands; ++b) {
+        float e = 0;
+        for (int k = edges[b]; k < std::max(edges[b + 1], edges[b] + 1); ++k)
+            e += power[k];
+        const double db = 10 * std::log10(static_cast<double>(e) + 1e-12) + 120;
+        out[b] = static_cast<std::uint8_t>(std::clamp(std::lround(db), 0L, 255L));
+    }
+}
+
+} // namespace
 
 Fingerprinter::Fingerprinter()
     : spectrum_(fp::kFrameSize), window_(fp::kFrameSize), frame_(fp::kFrameSize),
@@ -21,16 +36,22 @@ Fingerprinter::Fingerprinter()
                                                 static_cast<double>(b) / fp::kBands);
         bandEdges_[b] = static_cast<int>(std::lround(hz / binHz));
     }
+    for (int b = 0; b <= shape::kBands; ++b) {
+        const double hz = shape::kLowHz * std::pow(shape::kHighHz / shape::kLowHz,
+                                                   static_cast<double>(b) / shape::kBands);
+        shapeEdges_[b] = static_cast<int>(std::lround(hz / binHz));
+    }
     // White noise of variance v gives v * windowPower per bin on average.
     const double fullScale = (bandEdges_[fp::kBands] - bandEdges_[0]) * windowPower;
     quietEnergy_ = static_cast<float>(fullScale * std::pow(10.0, fp::kQuietDb / 10));
     loudEnergy_ = static_cast<float>(fullScale * std::pow(10.0, fp::kLoudDb / 10));
 }
 
-void Fingerprinter::analyze(const float *samples, int count, Stretch &out)
+void Fingerprinter::analyze(const float *samples, int count, Stretch &out, bool withShape)
 {
     out.bits.assign(static_cast<std::size_t>(count), 0);
     out.levels.assign(static_cast<std::size_t>(count), Level::Quiet);
+    out.shape.assign(withShape ? static_cast<std::size_t>(count) * shape::kBands : 0, 0);
     std::array<float, fp::kBands> previous{}, current{};
     float previousTotal = 0;
     for (int f = 0; f <= count; ++f) {
@@ -56,6 +77,8 @@ void Fingerprinter::analyze(const float *samples, int count, Stretch &out)
             // A word is as quiet as the quieter of its two frames.
             const float softer = std::min(total, previousTotal);
             out.bits[f - 1] = word;
+            if (withShape)
+                shapeOf(power_.data(), shapeEdges_, out.shape.data() + static_cast<std::ptrdiff_t>(f - 1) * shape::kBands);
             out.levels[f - 1] = softer < quietEnergy_ ? Level::Quiet
                                 : softer > loudEnergy_ ? Level::Loud
                                                        : Level::Faint;

@@ -32,12 +32,23 @@ constexpr int kStride = 2;
 constexpr long samplesFor(int words) { return static_cast<long>(words) * kHop + kFrameSize; }
 } // namespace fp
 
+// The spectral shape under each word: band levels in whole dB over a wider
+// range than the bits see, finer than the bits' bands. Signs of differences
+// cannot tell another recording mixed in underneath; levels can, where that
+// recording rises above everything near it in time and pitch.
+namespace shape {
+constexpr int kBands = 60; // about a semitone each
+constexpr double kLowHz = 150;
+constexpr double kHighHz = 5000;
+} // namespace shape
+
 enum class Level : std::uint8_t { Quiet, Faint, Loud };
 
 // Words of consecutive hops of one stretch of audio.
 struct Stretch {
     std::vector<std::uint32_t> bits;
     std::vector<Level> levels;
+    std::vector<std::uint8_t> shape; // shape::kBands per word, when asked for
     int size() const { return static_cast<int>(bits.size()); }
 };
 
@@ -63,13 +74,15 @@ Print<N> printAt(const Stretch &s, int first)
 class Fingerprinter {
 public:
     Fingerprinter();
-    // samples: fp::samplesFor(count) at fp::kRate; fills `count` words.
-    void analyze(const float *samples, int count, Stretch &out);
+    // samples: fp::samplesFor(count) at fp::kRate; fills `count` words, and
+    // their shape when `withShape`.
+    void analyze(const float *samples, int count, Stretch &out, bool withShape = false);
 
 private:
     PowerSpectrum spectrum_;
     std::vector<float> window_, frame_, power_;
     std::array<int, fp::kBands + 1> bandEdges_{}; // bins; band b is [edge b, edge b+1)
+    std::array<int, shape::kBands + 1> shapeEdges_{};
     float quietEnergy_ = 0, loudEnergy_ = 0;      // in-band frame energies
 };
 

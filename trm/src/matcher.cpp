@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace trm {
 namespace {
@@ -19,6 +20,20 @@ bool informative(const AnchorPrint &p)
 {
     return std::count_if(p.levels.begin(), p.levels.end(), [](Level l) { return l != Level::Quiet; }) >=
            kMinAnchorWords;
+}
+
+// Whether two files end (or start) at about the same place: where their
+// audible audio does, or, for a soft end that a gain difference stretches,
+// where their loud audio does. Places in samples at fp::kRate, on one
+// timeline; a loud place of -1 is none near the end.
+bool endsAgree(double audible, double loud, double otherAudible, double otherLoud)
+{
+    const double trim = outline::kMaxTrimSeconds * fp::kRate;
+    const double gap = std::abs(audible - otherAudible);
+    if (gap <= trim)
+        return true;
+    return gap <= outline::kMaxSoftSeconds * fp::kRate && loud >= 0 && otherLoud >= 0 &&
+           std::abs(loud - otherLoud) <= trim;
 }
 
 std::uint64_t mix(std::uint64_t h, std::uint64_t v)
@@ -51,7 +66,6 @@ std::vector<Matcher::Candidate> Matcher::alignments(std::uint32_t index, const O
     // that fits nowhere may lie in replaced audio, or in a quiet ending whose
     // words are mostly codec noise.
     std::vector<Candidate> proposed;
-    const double trim = outline::kMaxTrimSeconds * fp::kRate;
     for (const Anchor &a : anchors) {
         if (!informative(a.print))
             continue;
@@ -60,7 +74,8 @@ std::vector<Matcher::Candidate> Matcher::alignments(std::uint32_t index, const O
             continue;
         const double delta = a.from + fit.first * fp::kHop - a.at;
         // Each end may lack a little audio, no more.
-        if (std::abs(first.start - (o.start - delta)) > trim || std::abs(first.end - (o.end - delta)) > trim)
+        if (!endsAgree(first.start, first.loudStart, o.start - delta, o.loudStart < 0 ? -1 : o.loudStart - delta) ||
+            !endsAgree(first.end, first.loudEnd, o.end - delta, o.loudEnd < 0 ? -1 : o.loudEnd - delta))
             continue;
         if (!proposed.empty() && std::abs(delta - proposed.front().delta) <= rules_.maxDriftHops * fp::kHop) {
             proposed.front().anchor = std::max(proposed.front().anchor, fit.agreement.rate());
@@ -71,15 +86,16 @@ std::vector<Matcher::Candidate> Matcher::alignments(std::uint32_t index, const O
     return proposed;
 }
 
-const std::vector<DensePrint> *Matcher::densePrints(Group &g)
+const DenseFile *Matcher::densePrints(Group &g)
 {
     if (g.denseState == Group::Dense::NotRead) {
         g.denseState = Group::Dense::Unreadable;
         if (const std::unique_ptr<AudioSource> source = g.open(g.path.c_str()))
             if (std::optional<StretchReader> reader = StretchReader::open(*source))
-                if (std::optional<std::vector<DensePrint>> prints = takeDense(*reader, g.outline)) {
-                    g.dense = std::move(*prints);
-                    g.dense.shrink_to_fit();
+                if (std::optional<DenseFile> file = takeDense(*reader, g.outline)) {
+                    g.dense = std::move(*file);
+                    g.dense.prints.shrink_to_fit();
+                    g.dense.shapes.shrink_to_fit();
                     g.denseState = Group::Dense::Read;
                 }
     }
@@ -112,26 +128,32 @@ std::optional<const Matcher::Group *> Matcher::find(StretchReader &reader, const
     std::sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) {
         return a.anchor != b.anchor ? a.anchor < b.anchor : a.index < b.index;
     });
-    // Of several groups that pass, the closest: an edit of a recording that
-    // opened a group of its own must not draw the recording's copies away.
+    // Of several groups that pass, the closest: an edit or a remix of a
+    // recording that opened a group of its own must not draw the recording's
+    // copies away. A remix adds to the shape where bits hardly change, so the
+    // shape decides first.
     const Group *best = nullptr;
-    double bestMean = 0;
+    std::uint32_t bestIndex = 0;
+    std::pair<double, double> bestCloseness;
     for (const Candidate &c : candidates) {
         Group &g = groups_[c.index];
         if (&g == best)
             continue;
-        const std::vector<DensePrint> *prints = densePrints(g);
-        if (!prints)
+        const DenseFile *file = densePrints(g);
+        if (!file)
             continue;
-        const std::optional<DenseResult> r = compareDense(reader, o, g.outline, *prints, c.delta, rules_.maxPrintRate,
+        const std::optional<DenseResult> r = compareDense(reader, o, g.outline, *file, c.delta, rules_.maxPrintRate,
                                                              rules_.maxLonePrintRate);
         if (!r)
             return std::nullopt;
-        if (r->worst > rules_.maxPrintRate || r->mean > rules_.maxMeanRate)
+        if (r->worst > rules_.maxPrintRate || r->mean > rules_.maxMeanRate ||
+            r->shapes.share() > rules_.maxOwnShapeShare || std::abs(r->shapes.gain()) > rules_.maxGainDb)
             continue;
-        if (!best || r->mean < bestMean || (r->mean == bestMean && &g < best)) {
+        const std::pair<double, double> closeness{r->shapes.share(), r->mean};
+        if (!best || closeness < bestCloseness || (closeness == bestCloseness && c.index < bestIndex)) {
             best = &g;
-            bestMean = r->mean;
+            bestIndex = c.index;
+            bestCloseness = closeness;
         }
     }
     return best;

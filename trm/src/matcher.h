@@ -28,6 +28,15 @@ struct MatchRules {
     // One print up to this share passes when the prints half-way to its
     // neighbours agree: low bit rates blur a single place now and then.
     double maxLonePrintRate = 0.45;
+    // Highest share of places where one file's spectral shape rises above
+    // the other's: clipping adds up to 0.15 %, a low bit rate takes away up
+    // to 0.09 %; a recording mixed in at -20 dB adds 0.4-7 % in many tracks.
+    double maxOwnShapeShare = 0.0025;
+    // Highest gain between two copies. Up to this, sound never turns into
+    // silence between them; past it, a chain of copies each a little softer
+    // would join music with what is nearly silence, in whichever order
+    // they come.
+    double maxGainDb = 20;
     // Head and tail offsets this close are one proposal.
     int maxDriftHops = 2;
     // Files without audible audio are one group when their lengths agree.
@@ -62,7 +71,7 @@ private:
         Opener open;
         Key key;
         // Read from the first file when a candidate first needs them.
-        std::vector<DensePrint> dense;
+        DenseFile dense;
         enum class Dense : std::uint8_t { NotRead, Read, Unreadable } denseState = Dense::NotRead;
     };
     struct Candidate {
@@ -74,7 +83,7 @@ private:
     // Empty when the file itself fails to decode on the way.
     std::optional<const Group *> find(StretchReader &reader, const Outline &outline);
     std::vector<Candidate> alignments(std::uint32_t index, const Outline &outline, const AnchorSearch &search) const;
-    const std::vector<DensePrint> *densePrints(Group &group);
+    const DenseFile *densePrints(Group &group);
     const Group *findSilent(const Outline &outline) const;
     Key freshKey(const Outline &outline);
     static std::string text(const Key &key);

@@ -22,9 +22,9 @@ struct Scanner {
     double threshold; // mean square
     std::vector<float> buffer;
 
-    explicit Scanner(StretchReader &r)
+    Scanner(StretchReader &r, double db)
         : reader(r), rate(r.source().info().rate), block(std::max<long>(1, std::lround(kBlockSeconds * rate))),
-          threshold(std::pow(10.0, kAudibleDb / 10))
+          threshold(std::pow(10.0, db / 10))
     {
     }
 
@@ -78,7 +78,7 @@ std::optional<Outline> takeOutline(StretchReader &reader)
 {
     Outline o;
     o.durationMs = reader.durationMs();
-    Scanner scan(reader);
+    Scanner scan(reader, kAudibleDb);
     const std::int64_t length = reader.source().info().length;
     const std::int64_t scanned = std::min<std::int64_t>(length, std::llround(kScanSeconds * scan.rate));
 
@@ -108,6 +108,24 @@ std::optional<Outline> takeOutline(StretchReader &reader)
     const double toAnalysis = static_cast<double>(fp::kRate) / static_cast<double>(scan.rate);
     o.start = static_cast<double>(first) * toAnalysis;
     o.end = static_cast<double>(last) * toAnalysis;
+
+    Scanner loud(reader, kLoudDb);
+    const std::int64_t soft = std::llround(kMaxSoftSeconds * scan.rate);
+    const std::int64_t loudFirst = loud.firstAudible(first, std::min(last, first + soft));
+    // Backwards in growing chunks, as most endings are loud to the last.
+    std::int64_t loudLast = -1;
+    for (std::int64_t chunk = scan.rate / 4, upTo = last; loudLast == -1 && upTo > std::max(first, last - soft);
+         chunk *= 2) {
+        const std::int64_t from = std::max({first, last - soft, upTo - chunk});
+        loudLast = loud.lastAudible(from, upTo);
+        upTo = from;
+    }
+    if (loudFirst == -2 || loudLast == -2 || !reader.trustworthy())
+        return std::nullopt;
+    if (loudFirst >= 0)
+        o.loudStart = static_cast<double>(loudFirst) * toAnalysis;
+    if (loudLast >= 0)
+        o.loudEnd = static_cast<double>(loudLast) * toAnalysis;
     const double inset = anchorInset(o.start, o.end);
     const long span = fp::samplesFor(AnchorPrint::kSpanWords);
     o.headAt = o.start + inset;

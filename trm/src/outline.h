@@ -13,6 +13,11 @@ namespace outline {
 constexpr double kAudibleDb = -70;
 // Audio a copy may lack at either end of its audible span.
 constexpr double kMaxTrimSeconds = 1.25;
+// Above this a block is loud, not only audible. A soft ending or beginning
+// lasts longer in a louder copy, so where both files turn loud within
+// kMaxSoftSeconds of their audible ends, those places must agree instead.
+constexpr double kLoudDb = -50;
+constexpr double kMaxSoftSeconds = 5;
 // Anchor prints sit this far inside the audible span (a quarter of it, for
 // shorter tracks).
 constexpr double kAnchorInsetSeconds = 1.5;
@@ -26,6 +31,9 @@ struct Outline {
     bool silent = false;         // nothing audible: the rest means nothing
     // Audible span and anchor positions, in samples at fp::kRate.
     double start = 0, end = 0;
+    // Where the audio turns loud inside the span; -1 when not within
+    // kMaxSoftSeconds of its end.
+    double loudStart = -1, loudEnd = -1;
     double headAt = 0, tailAt = 0;
     AnchorPrint head, tail;
 

@@ -64,7 +64,7 @@ bool StretchReader::trustworthy() const
     return static_cast<double>(decoded_) >= kMinDecodedShare * static_cast<double>(wanted_);
 }
 
-bool StretchReader::read(double start, int words, Stretch &out)
+bool StretchReader::read(double start, int words, Stretch &out, bool withShape)
 {
     const long needed = fp::samplesFor(words);
     samples_.resize(static_cast<std::size_t>(needed));
@@ -83,7 +83,7 @@ bool StretchReader::read(double start, int words, Stretch &out)
         resampler_.run(raw_.data(), raw_.size(), sourceStart - static_cast<double>(first), samples_.data(),
                        samples_.size());
     }
-    fingerprinter_.analyze(samples_.data(), words, out);
+    fingerprinter_.analyze(samples_.data(), words, out, withShape);
     return true;
 }
 

@@ -31,7 +31,7 @@ public:
     bool readRaw(std::int64_t first, float *out, long count);
     // `words` words from analysis position `start` (fp::kRate samples, may be
     // fractional or outside the stream). False when decoding fails.
-    bool read(double start, int words, Stretch &out);
+    bool read(double start, int words, Stretch &out, bool withShape = false);
     // False once the stream has decoded to clearly less than it claims.
     bool trustworthy() const;
 

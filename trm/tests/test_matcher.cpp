@@ -90,6 +90,7 @@ TEST(Matcher, JoinsCopiesThatDifferInSilenceGainOrALittleAudioAtAnEnd)
         {"the same", {kSongSeconds, kSong}},
         {"at 44.1 kHz", {kSongSeconds, kSong, 44100}},
         {"6 dB softer", {kSongSeconds, scaled(0.5f, kSong)}},
+        {"15 dB softer", {kSongSeconds, scaled(0.178f, kSong)}},
         {"1 s of silence before, 3 s after", {kSongSeconds + 4, padded(1, kSong)}},
         {"0.3 s of silence before", {kSongSeconds + 0.3, padded(0.3, kSong)}},
         {"5 s of silence after", {kSongSeconds + 5, kSong}},
@@ -104,6 +105,23 @@ TEST(Matcher, JoinsCopiesThatDifferInSilenceGainOrALittleAudioAtAnEnd)
         const std::string song = sign(m, "song", {kSongSeconds, padded(0, kSong)});
         ASSERT_EQ(song.size(), 32u);
         EXPECT_EQ(sign(m, c.what, c.copy), song) << c.what;
+    }
+}
+
+TEST(Matcher, JoinsALouderCopyWhoseSoftEndingOutlastsTheOriginals)
+{
+    // 20 s of music, then a tail that starts below -50 dBFS and sinks
+    // through -70 dBFS slowly: 8 dB more keep it audible 2 s longer.
+    const Signal softEnding = [](double t) {
+        if (t < 20)
+            return chords(1, t);
+        return static_cast<float>(std::pow(10.0, (-49 - 4 * (t - 20)) / 20)) * chords(1, t);
+    };
+    for (const bool louderFirst : {false, true}) {
+        trm::Matcher m;
+        const Track original{32, softEnding}, louder{32, scaled(2.5f, softEnding)};
+        const std::string first = sign(m, "first", louderFirst ? louder : original);
+        EXPECT_EQ(sign(m, "second", louderFirst ? original : louder), first) << "louder first: " << louderFirst;
     }
 }
 
@@ -123,9 +141,15 @@ TEST(Matcher, KeepsApartWhatLacksOrChangesAudio)
         {"2 % faster", {kSongSeconds / 1.02, [](double t) { return chords(1, t * 1.02); }}},
         {"2 % slower", {kSongSeconds / 0.98, [](double t) { return chords(1, t * 0.98); }}},
         {"another recording, same length", {kSongSeconds, [](double t) { return chords(3, t); }}},
+        {"another recording mixed in at -20 dB", {kSongSeconds, [](double t) {
+             return chords(1, t) + 0.1f * chords(2, t);
+         }}},
         {"3 s trimmed from the start", {kSongSeconds - 3, from(3, kSong)}},
         {"cut 10 s shorter", {kSongSeconds - 10, kSong}},
         {"silence of the same length", {kSongSeconds, kSilence}},
+        // Past 20 dB, so that a chain of ever softer copies cannot join
+        // music with what is nearly silence.
+        {"30 dB softer", {kSongSeconds, scaled(0.0316f, kSong)}},
     };
     for (const Case &c : cases) {
         trm::Matcher m;
