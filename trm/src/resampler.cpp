@@ -2,12 +2,45 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 namespace trm {
 namespace {
 
 constexpr int kLanes = 8; // partial sums per output sample, for SIMD
+
+// std::floor, and std::lround of the non-negative values a phase is taken
+// from, with the same results but inline: without SSE4.1 both are library
+// calls, which cost as much as the kernel itself.
+double floorOf(double v)
+{
+    const auto whole = static_cast<double>(static_cast<long long>(v));
+    return whole > v ? whole - 1 : whole;
+}
+
+int nearest(double v)
+{
+    const auto whole = static_cast<int>(v);
+    return v - whole >= 0.5 ? whole + 1 : whole;
+}
+
+// Four of an output's kLanes partial sums; the compiler maps it to one SIMD
+// register where there is one.
+using Quad = float __attribute__((vector_size(16)));
+
+Quad load(const float *p)
+{
+    Quad q;
+    std::memcpy(&q, p, sizeof q);
+    return q;
+}
+
+float total(Quad low, Quad high)
+{
+    const Quad v = low + high; // lanes l and l + 4
+    return (v[0] + v[1]) + (v[2] + v[3]);
+}
 
 std::vector<float> buildTable(double step, int halfTaps, int phases)
 {
@@ -70,30 +103,67 @@ void Resampler::run(const float *in, std::size_t inCount, double start, float *o
 {
     const int taps = 2 * halfTaps_;
     const auto n = static_cast<long>(inCount);
-    for (std::size_t j = 0; j < count; ++j) {
+    struct Tap {
+        const float *row;
+        long first;
+    };
+    auto tapOf = [&](std::size_t j) {
         const double pos = start + static_cast<double>(j) * step_;
-        const double base = std::floor(pos);
-        const int phase = static_cast<int>(std::lround((pos - base) * kPhases));
-        const float *row = &(*table_)[static_cast<std::size_t>(phase) * taps];
-        const long first = static_cast<long>(base) - halfTaps_ + 1;
+        const double base = floorOf(pos);
+        const float *row = &(*table_)[static_cast<std::size_t>(nearest((pos - base) * kPhases)) * taps];
+        return Tap{row, static_cast<long>(base) - halfTaps_ + 1};
+    };
+    auto inside = [&](const Tap &t) { return t.first >= 0 && t.first + taps <= n; };
+    // Each output keeps kLanes partial sums; a single running sum would be
+    // one long dependency chain. Several outputs at once keep the adders busy
+    // without changing the order in which any one output is summed.
+    constexpr int kBatch = 4;
+    std::size_t j = 0;
+    while (j < count) {
+        Tap t[kBatch];
+        int ready = 0;
+        while (ready < kBatch && j + ready < count && inside(t[ready] = tapOf(j + ready)))
+            ++ready;
+        if (ready == kBatch) {
+            // Spelled out so that all eight sums stay in registers.
+            Quad a0 = {}, a1 = {}, b0 = {}, b1 = {}, c0 = {}, c1 = {}, d0 = {}, d1 = {};
+            const float *xa = in + t[0].first, *xb = in + t[1].first, *xc = in + t[2].first, *xd = in + t[3].first;
+            const float *wa = t[0].row, *wb = t[1].row, *wc = t[2].row, *wd = t[3].row;
+            for (int k = 0; k < taps; k += kLanes) {
+                a0 += load(xa + k) * load(wa + k);
+                a1 += load(xa + k + 4) * load(wa + k + 4);
+                b0 += load(xb + k) * load(wb + k);
+                b1 += load(xb + k + 4) * load(wb + k + 4);
+                c0 += load(xc + k) * load(wc + k);
+                c1 += load(xc + k + 4) * load(wc + k + 4);
+                d0 += load(xd + k) * load(wd + k);
+                d1 += load(xd + k + 4) * load(wd + k + 4);
+            }
+            out[j] = total(a0, a1);
+            out[j + 1] = total(b0, b1);
+            out[j + 2] = total(c0, c1);
+            out[j + 3] = total(d0, d1);
+            j += kBatch;
+            continue;
+        }
+        // Fewer than a batch left, or a kernel that overhangs the block.
+        const Tap &one = t[0];
         float acc = 0;
-        if (first >= 0 && first + taps <= n) {
-            // Independent partial sums: a single running sum would be one
-            // long dependency chain the compiler may not reorder.
-            const float *x = in + first;
-            float lanes[kLanes] = {};
-            for (int k = 0; k < taps; k += kLanes)
-                for (int l = 0; l < kLanes; ++l)
-                    lanes[l] += x[k + l] * row[k + l];
-            acc = ((lanes[0] + lanes[4]) + (lanes[1] + lanes[5])) + ((lanes[2] + lanes[6]) + (lanes[3] + lanes[7]));
+        if (inside(one)) {
+            Quad low = {}, high = {};
+            for (int k = 0; k < taps; k += kLanes) {
+                low += load(in + one.first + k) * load(one.row + k);
+                high += load(in + one.first + k + 4) * load(one.row + k + 4);
+            }
+            acc = total(low, high);
         } else {
             for (int k = 0; k < taps; ++k) {
-                const long i = first + k;
+                const long i = one.first + k;
                 if (i >= 0 && i < n)
-                    acc += in[i] * row[k];
+                    acc += in[i] * one.row[k];
             }
         }
-        out[j] = acc;
+        out[j++] = acc;
     }
 }
 

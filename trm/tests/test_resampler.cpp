@@ -70,6 +70,25 @@ INSTANTIATE_TEST_SUITE_P(Rates, ResamplerStopband,
                                            Conversion{22050, 11025}),
                          nameOf);
 
+// A place in a file must give the same words whichever read covers it, so an
+// output sample may not depend on how many are converted with it.
+TEST_P(ResamplerPassband, GivesEachOutputTheSameValueInAnyCall)
+{
+    const auto [from, to] = GetParam();
+    const trm::Resampler r(from, to);
+    std::vector<float> in = tone(440, from, from / 4);
+    for (std::size_t i = 0; i < in.size(); ++i)
+        in[i] += 0.3f * static_cast<float>(std::sin(0.37 * static_cast<double>(i * i % 1009)));
+    const double start = 3.7; // so that the first kernels overhang the block
+    const std::size_t count = static_cast<std::size_t>((static_cast<double>(in.size()) - start) / r.step()) + 3;
+    std::vector<float> whole(count), single(1);
+    r.run(in.data(), in.size(), start, whole.data(), whole.size());
+    for (std::size_t j = 0; j < count; ++j) {
+        r.run(in.data(), in.size(), start + static_cast<double>(j) * r.step(), single.data(), 1);
+        ASSERT_EQ(whole[j], single[0]) << "output " << j << " of " << count;
+    }
+}
+
 TEST(Resampler, TreatsSamplesOutsideTheBlockAsSilence)
 {
     const trm::Resampler r(44100, 11025);
