@@ -41,10 +41,11 @@ int loudest(const DenseShape &a, const Used &used)
 }
 
 // Counts the places of `a` that rise more than kOwnDb above everything of
-// `b` near them, `gain` being how much louder `a` is overall.
-void countOwn(const DenseShape &a, const DenseShape &b, const Used &used, int gain, long &own, long &heard)
+// `b` near them, `gain` being how much louder `a` is overall and `top` its
+// loudest place.
+void countOwn(const DenseShape &a, const DenseShape &b, const Used &used, int top, int gain, long &own,
+              long &heard)
 {
-    const int top = loudest(a, used);
     for (int i = 0; i < dense::kWords; ++i) {
         if (!used[i])
             continue;
@@ -77,22 +78,23 @@ void compareShapes(const DenseShape &mine, const DensePrint &print, const Stretc
     if (words < kMinShapeWords)
         return;
     const int topMine = loudest(mine, used), topOther = loudest(other, used);
-    std::vector<int> diffs;
+    std::array<int, dense::kWords * shape::kBands> diffs;
+    std::size_t n = 0;
     for (int i = 0; i < dense::kWords; ++i)
         if (used[i])
             for (int k = 0; k < shape::kBands; ++k) {
                 const int m = mine.db[i * shape::kBands + k], o = other.db[i * shape::kBands + k];
                 if (m > topMine - kGainDb && o > topOther - kGainDb)
-                    diffs.push_back(o - m);
+                    diffs[n++] = o - m;
             }
-    if (diffs.empty())
+    if (n == 0)
         return;
-    const auto middle = diffs.begin() + static_cast<std::ptrdiff_t>(diffs.size() / 2);
-    std::nth_element(diffs.begin(), middle, diffs.end());
+    const auto middle = diffs.begin() + static_cast<std::ptrdiff_t>(n / 2);
+    std::nth_element(diffs.begin(), middle, diffs.begin() + static_cast<std::ptrdiff_t>(n));
     count.gainDb += *middle;
     ++count.prints;
-    countOwn(other, mine, used, *middle, count.added, count.heardTheirs);
-    countOwn(mine, other, used, -*middle, count.lost, count.heardMine);
+    countOwn(other, mine, used, topOther, *middle, count.added, count.heardTheirs);
+    countOwn(mine, other, used, topMine, -*middle, count.lost, count.heardMine);
 }
 
 std::vector<double> densePlaces(const Outline &o)

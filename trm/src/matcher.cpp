@@ -132,13 +132,12 @@ std::optional<const Matcher::Group *> Matcher::find(StretchReader &reader, const
     // recording that opened a group of its own must not draw the recording's
     // copies away. A remix adds to the shape where bits hardly change, so the
     // shape decides first.
-    const Group *best = nullptr;
-    std::uint32_t bestIndex = 0;
+    std::optional<std::uint32_t> best;
     std::pair<double, double> bestCloseness;
     for (const Candidate &c : candidates) {
-        Group &g = groups_[c.index];
-        if (&g == best)
+        if (c.index == best)
             continue;
+        Group &g = groups_[c.index];
         const DenseFile *file = densePrints(g);
         if (!file)
             continue;
@@ -150,13 +149,12 @@ std::optional<const Matcher::Group *> Matcher::find(StretchReader &reader, const
             r->shapes.share() > rules_.maxOwnShapeShare || std::abs(r->shapes.gain()) > rules_.maxGainDb)
             continue;
         const std::pair<double, double> closeness{r->shapes.share(), r->mean};
-        if (!best || closeness < bestCloseness || (closeness == bestCloseness && c.index < bestIndex)) {
-            best = &g;
-            bestIndex = c.index;
+        if (!best || closeness < bestCloseness || (closeness == bestCloseness && c.index < *best)) {
+            best = c.index;
             bestCloseness = closeness;
         }
     }
-    return best;
+    return best ? &groups_[*best] : nullptr;
 }
 
 const Matcher::Group *Matcher::findSilent(const Outline &o) const
