@@ -12,6 +12,9 @@ namespace {
 constexpr long kMinRate = 8000;
 constexpr long kMaxRate = 192000;
 constexpr int kMaxChannels = 8;
+// Streams at this rate or above keep everything analysed when decoded at half
+// of it.
+constexpr long kMinHalfRate = 32000;
 // Bound on consecutive holes or errors before a stream is given up, so that a
 // damaged file cannot keep a call spinning.
 constexpr int kMaxHoles = 32;
@@ -43,12 +46,21 @@ public:
         }
         info_.rate = first->rate;
         info_.length = ov_pcm_total(&vf_, -1);
+        // Nothing above 5 kHz is analysed, so a fast stream is decoded at half
+        // its rate, which skips half of each inverse transform and of the
+        // rate conversion. Positions stay the stream's own; a half-rate
+        // stream yields one sample for every two, the last one rounded up.
+        if (first->rate >= kMinHalfRate && ov_halfrate(&vf_, 1) == 0) {
+            shift_ = 1;
+            info_.rate /= 2;
+            info_.length = (info_.length + 1) / 2;
+        }
         return info_.length > 0;
     }
 
     StreamInfo info() const override { return info_; }
 
-    bool seek(std::int64_t pos) override { return ov_pcm_seek(&vf_, pos) == 0; }
+    bool seek(std::int64_t pos) override { return ov_pcm_seek(&vf_, pos << shift_) == 0; }
 
     long read(float *out, long max) override
     {
@@ -81,6 +93,7 @@ private:
     // needs no record of how far open() got.
     OggVorbis_File vf_{};
     StreamInfo info_;
+    int shift_ = 0; // 1 when decoding at half rate
 };
 
 } // namespace

@@ -107,11 +107,18 @@ TEST_P(Decoder, RefusesWhatIsNotItsFormat)
 INSTANTIATE_TEST_SUITE_P(Backends, Decoder, ::testing::Values(kMpeg, kVorbis),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(MpegDecoder, DecodesAtAReducedRateWhereThatLosesNothing)
+TEST(Decoders, DecodeAtAReducedRateWhereThatLosesNothing)
 {
-    const auto source = trm::openMpeg(fixture("a.mp3").c_str());
-    ASSERT_TRUE(source);
-    EXPECT_EQ(source->info().rate, 11025); // a 44.1 kHz file, decoded at a quarter
+    // 44.1 kHz files: mpg123 brings them down to a quarter, Vorbis to half.
+    const struct {
+        const Backend &backend;
+        long rate;
+    } cases[] = {{kMpeg, 11025}, {kVorbis, 22050}};
+    for (const auto &c : cases) {
+        const auto source = c.backend.open(fixture(std::string("a") + c.backend.extension).c_str());
+        ASSERT_TRUE(source) << c.backend.name;
+        EXPECT_EQ(source->info().rate, c.rate) << c.backend.name;
+    }
 }
 
 } // namespace
