@@ -114,28 +114,34 @@ std::optional<DenseFile> takeDense(StretchReader &reader, const Outline &o)
     DenseFile file;
     Stretch s;
     const std::vector<double> places = densePlaces(o);
-    for (std::size_t k = 0; k < places.size(); ++k) {
-        const bool compared = k % 2 == 0;
-        if (!reader.read(places[k], DensePrint::kSpanWords, s, compared))
+    for (std::size_t k = 0; k < places.size(); k += 2) {
+        if (!reader.read(places[k], DensePrint::kSpanWords, s, true))
             return std::nullopt;
         file.prints.push_back(printAt<dense::kWords>(s, 0));
-        if (compared)
-            file.shapes.push_back(shapeAt(s, 0));
+        file.shapes.push_back(shapeAt(s, 0));
     }
     if (!reader.trustworthy())
         return std::nullopt;
     return file;
 }
 
+std::optional<DensePrint> takeDensePrint(StretchReader &reader, const Outline &o, std::size_t k)
+{
+    const std::vector<double> places = densePlaces(o);
+    Stretch s;
+    if (k >= places.size() || !reader.read(places[k], DensePrint::kSpanWords, s))
+        return std::nullopt;
+    return printAt<dense::kWords>(s, 0);
+}
+
 std::optional<DenseResult> compareDense(StretchReader &reader, const Outline &mine, const Outline &first,
-                                        const DenseFile &file, double delta, double failAbove,
-                                        double loneUpTo)
+                                        const DenseFile &file, const HalfwayPrint &halfway, double delta,
+                                        double failAbove, double loneUpTo)
 {
     const double lo = std::max(first.start, mine.start - delta);
     const double hi = std::min(first.end, mine.end - delta);
     const std::vector<double> places = densePlaces(first);
-    const std::vector<DensePrint> &prints = file.prints;
-    const std::size_t count = std::min(places.size(), prints.size());
+    const std::size_t count = file.prints.empty() ? 0 : std::min(places.size(), 2 * file.prints.size() - 1);
     constexpr double kNotCompared = -1, kNoEvidence = -2, kUnknown = -3;
     std::vector<double> rates(count, kUnknown);
     std::vector<ShapeCount> shapes(count / 2 + 1);
@@ -151,13 +157,17 @@ std::optional<DenseResult> compareDense(StretchReader &reader, const Outline &mi
         if (places[k] < lo || places[k] + kSpan > hi)
             return rates[k];
         const bool compared = k % 2 == 0;
+        std::optional<DensePrint> between;
+        if (!compared && !(between = halfway(k)))
+            return rates[k] = kNoEvidence; // unreadable now: no let-off on its word
+        const DensePrint &print = compared ? file.prints[k / 2] : *between;
         if (!reader.read(places[k] + delta - dense::kJitterHops * fp::kHop, words, s, compared))
             return std::nullopt;
-        const Fit fit = bestFit(prints[k], s, dense::kMinWords);
+        const Fit fit = bestFit(print, s, dense::kMinWords);
         if (fit.first < 0)
             return rates[k] = kNoEvidence; // quiet in both
         if (compared && k / 2 < file.shapes.size())
-            compareShapes(file.shapes[k / 2], prints[k], s, fit.first, shapes[k / 2]);
+            compareShapes(file.shapes[k / 2], print, s, fit.first, shapes[k / 2]);
         ++r.compared;
         sum += fit.agreement.rate();
         return rates[k] = fit.agreement.rate();

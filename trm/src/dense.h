@@ -7,6 +7,7 @@
 #include "outline.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace trm {
@@ -30,12 +31,16 @@ struct DenseShape {
     std::array<std::uint8_t, dense::kWords * shape::kBands> db{};
 };
 
-// What a group keeps of its first file: every print, and the shape under
-// each compared one (the even prints).
+// What a group keeps of its first file: the compared prints (the even
+// places) and the shape under each. The half-way prints are read again only
+// when a blurred print asks for its neighbours, which copies rarely do.
 struct DenseFile {
     std::vector<DensePrint> prints;
     std::vector<DenseShape> shapes;
 };
+
+// The first file's print at odd place `k`; empty when it cannot be read.
+using HalfwayPrint = std::function<std::optional<DensePrint>(std::size_t k)>;
 
 // Places where one file's shape rises well above everything the other has
 // near it in time and pitch, once their gain is evened out, among the places
@@ -70,8 +75,10 @@ void compareShapes(const DenseShape &mine, const DensePrint &print, const Stretc
 // the even ones at most kSpacingSeconds apart and the odd ones half-way.
 std::vector<double> densePlaces(const Outline &outline);
 
-// The dense prints of a file; empty when it no longer decodes.
+// The compared prints of a file; empty when it no longer decodes.
 std::optional<DenseFile> takeDense(StretchReader &reader, const Outline &outline);
+// The print at place `k` of a file, shape-less.
+std::optional<DensePrint> takeDensePrint(StretchReader &reader, const Outline &outline, std::size_t k);
 
 struct DenseResult {
     int compared = 0; // prints that carried evidence
@@ -88,7 +95,7 @@ struct DenseResult {
 // take part. Stops at the first print that counts as worse than `failAbove`;
 // a single print up to `loneUpTo` is let off. Empty when the stream fails.
 std::optional<DenseResult> compareDense(StretchReader &reader, const Outline &mine, const Outline &first,
-                                        const DenseFile &file, double delta, double failAbove,
-                                        double loneUpTo);
+                                        const DenseFile &file, const HalfwayPrint &halfway, double delta,
+                                        double failAbove, double loneUpTo);
 
 } // namespace trm

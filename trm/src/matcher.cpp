@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <utility>
 
 namespace trm {
@@ -86,6 +87,29 @@ std::vector<Matcher::Candidate> Matcher::alignments(std::uint32_t index, const O
     return proposed;
 }
 
+// Opens the group's first file again only once a half-way print is asked for.
+class Matcher::HalfwayReader {
+public:
+    explicit HalfwayReader(const Group &group) : group_(group) {}
+    std::optional<DensePrint> operator()(std::size_t k)
+    {
+        if (!opened_) {
+            opened_ = true;
+            if ((source_ = group_.open(group_.path.c_str())))
+                reader_ = StretchReader::open(*source_);
+        }
+        if (!reader_)
+            return std::nullopt;
+        return takeDensePrint(*reader_, group_.outline, k);
+    }
+
+private:
+    const Group &group_;
+    bool opened_ = false;
+    std::unique_ptr<AudioSource> source_;
+    std::optional<StretchReader> reader_;
+};
+
 const DenseFile *Matcher::densePrints(Group &g)
 {
     if (g.denseState == Group::Dense::NotRead) {
@@ -141,8 +165,10 @@ std::optional<const Matcher::Group *> Matcher::find(StretchReader &reader, const
         const DenseFile *file = densePrints(g);
         if (!file)
             continue;
-        const std::optional<DenseResult> r = compareDense(reader, o, g.outline, *file, c.delta, rules_.maxPrintRate,
-                                                             rules_.maxLonePrintRate);
+        HalfwayReader halfway(g);
+        const std::optional<DenseResult> r =
+            compareDense(reader, o, g.outline, *file, std::ref(halfway), c.delta, rules_.maxPrintRate,
+                         rules_.maxLonePrintRate);
         if (!r)
             return std::nullopt;
         if (r->worst > rules_.maxPrintRate || r->mean > rules_.maxMeanRate ||

@@ -80,6 +80,8 @@ private:
         double anchor; // share of differing bits of the anchor(s) behind it
     };
 
+    class HalfwayReader;
+
     // Empty when the file itself fails to decode on the way.
     std::optional<const Group *> find(StretchReader &reader, const Outline &outline);
     std::vector<Candidate> alignments(std::uint32_t index, const Outline &outline, const AnchorSearch &search) const;

@@ -216,6 +216,13 @@ TEST(Matcher, LetsOffOneBlurredPrintOnlyWhenTheHalfWayPrintsAroundItAgree)
         const std::string song = sign(m, "song", {kSongSeconds, kSong});
         EXPECT_EQ(sign(m, c.what, {kSongSeconds, c.copy}) == song, c.together) << c.what;
     }
+    // The half-way prints are read from the first file when asked for; once
+    // it is gone, nothing is let off.
+    trm::Matcher m(lenient);
+    const std::string song = sign(m, "song", {kSongSeconds, kSong});
+    EXPECT_EQ(sign(m, "copy", {kSongSeconds, kSong}), song);
+    tracks().erase("song");
+    EXPECT_NE(sign(m, "blurred", {kSongSeconds, replacedAround({places[4] + 0.18}, gap)}), song);
 }
 
 TEST(Matcher, SilenceAndInaudibleHissGroupByLengthButNeverWithSound)
