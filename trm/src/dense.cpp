@@ -196,6 +196,10 @@ std::optional<DenseResult> compareDense(StretchReader &reader, const Outline &mi
         const std::optional<double> rate = rateOf(k);
         if (!rate)
             return std::nullopt;
+        if (*rate != kNotCompared) {
+            ++r.places;
+            r.heard += *rate != kNoEvidence;
+        }
         if (*rate > failAbove && !letOff && *rate <= loneUpTo) {
             const std::optional<bool> agree = neighboursAgree(k);
             if (!agree)

@@ -82,6 +82,10 @@ std::optional<DensePrint> takeDensePrint(StretchReader &reader, const Outline &o
 
 struct DenseResult {
     int compared = 0; // prints that carried evidence
+    // Of the compared places inside the audio both files have: how many,
+    // and how many of them carried evidence. Near the noise floor most
+    // prints carry none, and what agrees there is no sign of a copy.
+    int places = 0, heard = 0;
     // Highest share of differing bits that counts: one print a little worse
     // than the limit is let off when its neighbours agree. A codec smears
     // single prints; other audio spans two.

@@ -171,7 +171,8 @@ std::optional<const Matcher::Group *> Matcher::find(StretchReader &reader, const
                          rules_.maxLonePrintRate);
         if (!r)
             return std::nullopt;
-        if (r->worst > rules_.maxPrintRate || r->mean > rules_.maxMeanRate ||
+        if (r->heard == 0 || r->heard < rules_.minHeardShare * r->places || r->worst > rules_.maxPrintRate ||
+            r->mean > rules_.maxMeanRate ||
             r->shapes.share() > rules_.maxOwnShapeShare || std::abs(r->shapes.gain()) > rules_.maxGainDb)
             continue;
         const std::pair<double, double> closeness{r->shapes.share(), r->mean};

@@ -37,6 +37,11 @@ struct MatchRules {
     // would join music with what is nearly silence, in whichever order
     // they come.
     double maxGainDb = 20;
+    // Lowest share of the compared places inside the audio both files have
+    // whose prints carry evidence: music at the noise floor leaves most of
+    // them empty, and two such files agree on the little that is left
+    // whatever they hold.
+    double minHeardShare = 0.5;
     // Head and tail offsets this close are one proposal.
     int maxDriftHops = 2;
     // Files without audible audio are one group when their lengths agree.

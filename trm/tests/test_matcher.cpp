@@ -227,7 +227,7 @@ TEST(Matcher, LetsOffOneBlurredPrintOnlyWhenTheHalfWayPrintsAroundItAgree)
 
 TEST(Matcher, SilenceAndInaudibleHissGroupByLengthButNeverWithSound)
 {
-    const float quiet = 0.01f; // music 40 dB down: soft, but audible
+    const float quiet = 0.01f;  // music 40 dB down: soft, but audible
     struct Case {
         const char *what;
         Track first, second;
@@ -251,6 +251,26 @@ TEST(Matcher, SilenceAndInaudibleHissGroupByLengthButNeverWithSound)
             const std::string a = sign(m, "a", swap ? c.second : c.first);
             const std::string b = sign(m, "b", swap ? c.first : c.second);
             EXPECT_EQ(a == b, c.together) << c.what << (swap ? ", swapped" : "");
+        }
+}
+
+TEST(Matcher, AgreementNearTheNoiseFloorIsNoEvidence)
+{
+    // Faint music that swells above the audible floor and sinks back every
+    // 2.7 s: most prints hold too few words above the noise to say anything,
+    // and the few that do may agree by chance.
+    const auto faint = [](unsigned seed, double lag) -> Signal {
+        return [=](double t) {
+            const double swell = 0.5 + 0.5 * std::sin(2 * M_PI * (t + lag) / 2.7);
+            return 0.004f * static_cast<float>(std::pow(10.0, -swell)) * chords(seed, t);
+        };
+    };
+    for (unsigned seed = 5; seed <= 8; ++seed)
+        for (bool swap : {false, true}) {
+            const Track a{10, faint(1, 0)}, b{10, faint(seed, 0.9)};
+            trm::Matcher m;
+            const std::string first = sign(m, "first", swap ? b : a);
+            EXPECT_NE(sign(m, "second", swap ? a : b), first) << "seed " << seed << (swap ? ", swapped" : "");
         }
 }
 
