@@ -278,9 +278,13 @@ int quality(const Library &lib, std::vector<Item> items)
         {"different recordings cut to 30 s",
          [](const std::string &id, const std::string &v) { return id[0] == 'r' && v == "same30"; },
          [](const std::string &id, const std::string &v) { return id[0] == 'r' && v == "same30"; }},
-        {"different recordings cut to 30 s, 40 dB down",
-         [](const std::string &id, const std::string &v) { return id[0] == 'r' && v == "same30quiet"; },
-         [](const std::string &id, const std::string &v) { return id[0] == 'r' && v == "same30quiet"; }},
+        {"different recordings cut to 30 s, 40 or 50 dB down",
+         [](const std::string &id, const std::string &v) {
+             return id[0] == 'r' && (v == "same30quiet" || v == "same30faint");
+         },
+         [](const std::string &id, const std::string &v) {
+             return id[0] == 'r' && (v == "same30quiet" || v == "same30faint");
+         }},
         {"music 40 or 50 dB down against silence or -80 dB hiss (30 s)",
          [](const std::string &id, const std::string &v) {
              return id[0] == 'r' && (v == "same30quiet" || v == "same30faint");
