@@ -126,7 +126,7 @@ const DenseFile *Matcher::densePrints(Group &g)
     return g.denseState == Group::Dense::Read ? &g.dense : nullptr;
 }
 
-std::optional<const Matcher::Group *> Matcher::find(StretchReader &reader, const Outline &o)
+std::optional<const Matcher::Group *> Matcher::find(StretchReader &reader, Outline &o)
 {
     const std::int64_t ms = audibleMs(o);
     std::vector<std::uint32_t> nearby;
@@ -136,8 +136,11 @@ std::optional<const Matcher::Group *> Matcher::find(StretchReader &reader, const
             for (const std::uint32_t index : it->second)
                 if (std::llabs(audibleMs(groups_[index].outline) - ms) <= kAudibleBucketMs)
                     nearby.push_back(index);
-    if (nearby.empty())
+    if (nearby.empty()) {
+        if (!takeAnchors(reader, o))
+            return std::nullopt;
         return nullptr;
+    }
 
     const std::optional<AnchorSearch> search = takeAnchorSearch(reader, o);
     if (!search)
@@ -242,7 +245,7 @@ std::string Matcher::sign(AudioSource &source, const char *path, Opener open)
     std::optional<StretchReader> reader = StretchReader::open(source);
     if (!reader)
         return {};
-    const std::optional<Outline> o = takeOutline(*reader);
+    std::optional<Outline> o = takeOutline(*reader);
     if (!o)
         return {};
     if (o->silent) {

@@ -87,8 +87,9 @@ private:
 
     class HalfwayReader;
 
-    // Empty when the file itself fails to decode on the way.
-    std::optional<const Group *> find(StretchReader &reader, const Outline &outline);
+    // Empty when the file itself fails to decode on the way. Fills the
+    // outline's anchor prints.
+    std::optional<const Group *> find(StretchReader &reader, Outline &outline);
     std::vector<Candidate> alignments(std::uint32_t index, const Outline &outline, const AnchorSearch &search) const;
     const DenseFile *densePrints(Group &group);
     const Group *findSilent(const Outline &outline) const;

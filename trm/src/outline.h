@@ -40,8 +40,12 @@ struct Outline {
     double audibleSeconds() const { return (end - start) / fp::kRate; }
 };
 
-// Empty when the stream does not decode.
+// Empty when the stream does not decode. The anchor prints are not read
+// yet: either takeAnchors() reads them, or takeAnchorSearch() takes them
+// from the wider stretches it reads around them anyway.
 std::optional<Outline> takeOutline(StretchReader &reader);
+// False when the stream does not decode.
+bool takeAnchors(StretchReader &reader, Outline &outline);
 
 // Words around where a candidate's anchor would lie in this file, wide enough
 // to hold it at any offset a copy may have.
@@ -49,6 +53,7 @@ struct AnchorSearch {
     Stretch head, tail;
     double headFrom = 0, tailFrom = 0; // analysis position of word 0
 };
-std::optional<AnchorSearch> takeAnchorSearch(StretchReader &reader, const Outline &outline);
+// Also fills the outline's own anchor prints.
+std::optional<AnchorSearch> takeAnchorSearch(StretchReader &reader, Outline &outline);
 
 } // namespace trm
