@@ -136,13 +136,14 @@ std::optional<DensePrint> takeDensePrint(StretchReader &reader, const Outline &o
 
 std::optional<DenseResult> compareDense(StretchReader &reader, const Outline &mine, const Outline &first,
                                         const DenseFile &file, const HalfwayPrint &halfway, double delta,
-                                        double failAbove, double loneUpTo)
+                                        const PrintLimits &limits)
 {
     const double lo = std::max(first.start, mine.start - delta);
     const double hi = std::min(first.end, mine.end - delta);
     const std::vector<double> places = densePlaces(first);
     const std::size_t count = file.prints.empty() ? 0 : std::min(places.size(), 2 * file.prints.size() - 1);
     constexpr double kNotCompared = -1, kNoEvidence = -2, kUnknown = -3;
+    constexpr double kGivenAway = 1; // worse than any share: a neighbour spoke against it
     std::vector<double> rates(count, kUnknown);
     std::vector<ShapeCount> shapes(count / 2 + 1);
     DenseResult r;
@@ -172,8 +173,10 @@ std::optional<DenseResult> compareDense(StretchReader &reader, const Outline &mi
         sum += fit.agreement.rate();
         return rates[k] = fit.agreement.rate();
     };
-    // Let off only when every neighbour inside the shared audio agrees.
-    auto neighboursAgree = [&](std::size_t k) -> std::optional<bool> {
+    // Whether every neighbour inside the shared audio agrees to `upTo`, at
+    // least one with evidence; or, when `strict` is false, whether none of
+    // them has evidence against.
+    auto neighboursAgree = [&](std::size_t k, double upTo, bool strict) -> std::optional<bool> {
         bool agreed = false;
         for (const std::size_t n : {k - 1, k + 1}) {
             if (n >= count) // also k - 1 for k == 0
@@ -181,13 +184,13 @@ std::optional<DenseResult> compareDense(StretchReader &reader, const Outline &mi
             const std::optional<double> other = rateOf(n);
             if (!other)
                 return std::nullopt;
-            if (*other == kNotCompared)
+            if (*other == kNotCompared || (!strict && *other == kNoEvidence))
                 continue;
-            if (*other == kNoEvidence || *other > failAbove)
+            if (*other == kNoEvidence || *other > upTo)
                 return false;
             agreed = true;
         }
-        return agreed;
+        return agreed || !strict;
     };
     // A print let off for its bits is blurred for its shape too.
     std::size_t letOffAt = count;
@@ -200,20 +203,53 @@ std::optional<DenseResult> compareDense(StretchReader &reader, const Outline &mi
             ++r.places;
             r.heard += *rate != kNoEvidence;
         }
-        if (*rate > failAbove && !letOff && *rate <= loneUpTo) {
-            const std::optional<bool> agree = neighboursAgree(k);
+        if (*rate > limits.agree && !letOff && *rate <= limits.lone) {
+            const std::optional<bool> agree = neighboursAgree(k, limits.sure, true);
             if (!agree)
                 return std::nullopt;
             letOff = *agree;
             letOffAt = k;
             if (letOff)
                 continue;
+        } else if (*rate > limits.sure && *rate <= limits.agree) {
+            // Other audio scores this well now and then, a copy far more
+            // often; other audio long enough to matter also covers a
+            // neighbour, which then gives it away.
+            const std::optional<bool> agree = neighboursAgree(k, limits.contradict, false);
+            if (!agree)
+                return std::nullopt;
+            if (!*agree) {
+                r.worst = kGivenAway;
+                break;
+            }
         }
         r.worst = std::max(r.worst, *rate);
-        if (*rate > failAbove)
+        if (*rate > limits.agree)
             break;
     }
+    // The mean is over the regular prints; those read below only guard the
+    // edges.
     r.mean = r.compared ? sum / r.compared : 0;
+    // The compared prints follow the first file's span, so where the shared
+    // audio ends short of it, or its last prints there are too quiet to
+    // tell, up to a spacing of audio goes unseen; the half-way print there
+    // halves that.
+    if (r.worst <= limits.agree && r.places > 0) {
+        std::size_t firstIn = count, lastIn = 0;
+        for (std::size_t k = 0; k < count; k += 2)
+            if (rates[k] >= 0) {
+                firstIn = std::min(firstIn, k);
+                lastIn = std::max(lastIn, k);
+            }
+        for (const std::size_t k : {firstIn - 1, lastIn + 1}) {
+            if (firstIn == count || k >= count) // also firstIn - 1 for firstIn == 0
+                continue;
+            const std::optional<double> rate = rateOf(k);
+            if (!rate)
+                return std::nullopt;
+            r.worst = std::max(r.worst, *rate);
+        }
+    }
     for (std::size_t k = 0; k < count; k += 2)
         if (!(letOff && k == letOffAt))
             r.shapes += shapes[k / 2];

@@ -94,12 +94,21 @@ struct DenseResult {
     ShapeCount shapes; // over the compared prints
 };
 
+// How far a print's share of differing bits may go.
+struct PrintLimits {
+    double agree;      // a print agrees up to here
+    double lone;       // one print up to here is let off when its half-way
+                       // neighbours agree up to `sure`
+    double sure;       // past here a print only just agrees: it fails when a
+                       // half-way neighbour goes past `contradict`
+    double contradict;
+};
+
 // The first file's prints against this reader's audio, which holds the same
 // content `delta` samples later. Only prints inside the audio both files have
-// take part. Stops at the first print that counts as worse than `failAbove`;
-// a single print up to `loneUpTo` is let off. Empty when the stream fails.
+// take part. Stops at the first print that fails. Empty when the stream fails.
 std::optional<DenseResult> compareDense(StretchReader &reader, const Outline &mine, const Outline &first,
                                         const DenseFile &file, const HalfwayPrint &halfway, double delta,
-                                        double failAbove, double loneUpTo);
+                                        const PrintLimits &limits);
 
 } // namespace trm

@@ -159,6 +159,8 @@ std::optional<const Matcher::Group *> Matcher::find(StretchReader &reader, Outli
     // recording that opened a group of its own must not draw the recording's
     // copies away. A remix adds to the shape where bits hardly change, so the
     // shape decides first.
+    const PrintLimits limits{rules_.maxPrintRate, rules_.maxLonePrintRate, rules_.maxSurePrintRate,
+                             rules_.maxContradictingRate};
     std::optional<std::uint32_t> best;
     std::pair<double, double> bestCloseness;
     for (const Candidate &c : candidates) {
@@ -170,8 +172,7 @@ std::optional<const Matcher::Group *> Matcher::find(StretchReader &reader, Outli
             continue;
         HalfwayReader halfway(g);
         const std::optional<DenseResult> r =
-            compareDense(reader, o, g.outline, *file, std::ref(halfway), c.delta, rules_.maxPrintRate,
-                         rules_.maxLonePrintRate);
+            compareDense(reader, o, g.outline, *file, std::ref(halfway), c.delta, limits);
         if (!r)
             return std::nullopt;
         if (r->heard == 0 || r->heard < rules_.minHeardShare * r->places || r->worst > rules_.maxPrintRate ||

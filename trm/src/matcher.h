@@ -28,6 +28,13 @@ struct MatchRules {
     // One print up to this share passes when the prints half-way to its
     // neighbours agree: low bit rates blur a single place now and then.
     double maxLonePrintRate = 0.45;
+    // Other audio scores up to 0.37 on one print now and then, copies far
+    // more often. So a let-off needs the half-way prints beside it to agree
+    // up to this, and a print that agrees only past it fails when one of
+    // them goes past maxContradictingRate: other audio there scored 0.44 or
+    // more, a copy's half-way prints up to 0.38.
+    double maxSurePrintRate = 0.33;
+    double maxContradictingRate = 0.41;
     // Highest share of places where one file's spectral shape rises above
     // the other's: clipping adds up to 0.15 %, a low bit rate takes away up
     // to 0.09 %; a recording mixed in at -20 dB adds 0.4-7 % in many tracks.

@@ -225,6 +225,54 @@ TEST(Matcher, LetsOffOneBlurredPrintOnlyWhenTheHalfWayPrintsAroundItAgree)
     EXPECT_NE(sign(m, "blurred", {kSongSeconds, replacedAround({places[4] + 0.18}, gap)}), song);
 }
 
+TEST(Matcher, AHalfWayPrintInOtherAudioGivesAwayAComparedPrintThatOnlyJustAgrees)
+{
+    tracks()["song"] = {kSongSeconds, kSong};
+    const std::vector<double> places = densePlacesOfSong();
+    ASSERT_GE(places.size(), 7u);
+    // Other audio over half-way print 5 only; compared prints 4 and 6 keep
+    // the song.
+    const double gap = places[5] - places[4];
+    const Signal halfwayReplaced = replacedAround({places[5] + 0.18}, gap);
+    trm::MatchRules doubtful; // every compared print only just agrees
+    doubtful.maxSurePrintRate = -1;
+    struct Case {
+        const char *what;
+        trm::MatchRules rules;
+        Signal copy;
+        bool together;
+    };
+    const Case cases[] = {
+        {"a copy, every print in doubt", doubtful, kSong, true},
+        {"other audio half-way, every print in doubt", doubtful, halfwayReplaced, false},
+        {"other audio half-way, prints that agree well", {}, halfwayReplaced, true},
+    };
+    for (const Case &c : cases) {
+        trm::Matcher m(c.rules);
+        const std::string song = sign(m, "song", {kSongSeconds, kSong});
+        EXPECT_EQ(sign(m, c.what, {kSongSeconds, c.copy}) == song, c.together) << c.what;
+    }
+}
+
+TEST(Matcher, ComparesTheHalfWayPrintWhereTheSharedAudioEndsShortOfTheLastComparedOne)
+{
+    tracks()["song"] = {kSongSeconds, kSong};
+    const std::vector<double> places = densePlacesOfSong();
+    const std::size_t n = places.size();
+    ASSERT_GE(n, 5u);
+    // 0.2 s shorter, so the last compared print lies outside the shared
+    // audio; other audio from just past the one before it to the end.
+    const double shorter = kSongSeconds - 0.2;
+    const double from = places[n - 3] + 0.5;
+    ASSERT_LT(places[n - 2] + 0.36, shorter);
+    ASSERT_GT(places[n - 2], from);
+    const Signal endReplaced = [=](double t) { return t >= from ? chords(2, t) : chords(1, t); };
+    trm::Matcher m;
+    const std::string song = sign(m, "song", {kSongSeconds, kSong});
+    EXPECT_EQ(sign(m, "trimmed", {shorter, kSong}), song);
+    EXPECT_NE(sign(m, "trimmed, its end replaced", {shorter, endReplaced}), song);
+}
+
 TEST(Matcher, SilenceAndInaudibleHissGroupByLengthButNeverWithSound)
 {
     const float quiet = 0.01f;  // music 40 dB down: soft, but audible
