@@ -6,6 +6,7 @@
 //   driver time LIB MANIFEST
 //   driver orders LIB MANIFEST
 //   driver memory LIB MANIFEST
+//   driver pairs LIB MANIFEST
 //
 // MANIFEST lines: format <TAB> recording <TAB> variant <TAB> seconds <TAB> path.
 #include <dlfcn.h>
@@ -25,8 +26,10 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char **environ;
@@ -117,7 +120,10 @@ struct Tally {
     std::string text() const
     {
         char b[64];
-        std::snprintf(b, sizeof b, "%ld/%ld (%.0f %%)", equal, pairs, pairs ? 100.0 * equal / pairs : 0.0);
+        const double share = pairs ? 100.0 * equal / pairs : 0.0;
+        // A few in thousands must not read as none.
+        std::snprintf(b, sizeof b, share > 0 && share < 1 ? "%ld/%ld (%.2f %%)" : "%ld/%ld (%.0f %%)", equal, pairs,
+                      share);
         return b;
     }
 };
@@ -326,6 +332,95 @@ int quality(const Library &lib, std::vector<Item> items)
     std::printf("| valid files signed | both | all | %ld/%ld | |\n", valid - failed, valid);
     std::printf("| corrupt/truncated/empty/foreign | both | fail, no hang | %ld/%ld failed, slowest %.1f ms | |\n",
                 badFailed, bad, badWorstMs);
+    return 0;
+}
+
+// Two files of one recording in a fresh load each, the first of the pair
+// being every copy in turn: the groups a folder gets when any copy, not the
+// plain encode, comes first. A forked child per pair signs both; the parent
+// never signs, so every child starts with no groups.
+int pairs(const Library &lib, const std::vector<Item> &items)
+{
+    std::map<std::string, ByRecording> byFormat;
+    for (const Item &it : items)
+        if (it.recording[0] == 'r' && it.recording != "long")
+            byFormat[it.format][it.recording][it.variant] = &it;
+    std::set<std::string> copies{"plain"}, edits;
+    for (const Case &c : kCases)
+        (c.group ? copies : edits).insert(c.variant);
+    edits.erase("short20tempo+2");
+    const std::set<std::string> lowRate{"cbr32", "v9", "q-1", "q0", "chain"};
+    struct Row {
+        const char *label;
+        bool group;
+        bool (*first)(const std::string &variant, const std::set<std::string> &low);
+        bool (*second)(const std::string &variant, const std::set<std::string> &copies,
+                       const std::set<std::string> &edits);
+    };
+    const Row rows[] = {
+        {"a copy after a low bit-rate copy (MP3 32 kbit/s, V9, Ogg q-1, q0, chains)", true,
+         [](const std::string &v, const std::set<std::string> &low) { return low.count(v) > 0; },
+         [](const std::string &v, const std::set<std::string> &c, const std::set<std::string> &) {
+             return c.count(v) > 0;
+         }},
+        {"5 or 20 s replaced, tempo or speed 2 %, after any copy", false,
+         [](const std::string &, const std::set<std::string> &) { return true; },
+         [](const std::string &v, const std::set<std::string> &, const std::set<std::string> &e) {
+             return e.count(v) > 0 && v != "remix20db";
+         }},
+        {"another recording mixed in at -20 dB, after any copy", false,
+         [](const std::string &, const std::set<std::string> &) { return true; },
+         [](const std::string &v, const std::set<std::string> &, const std::set<std::string> &) {
+             return v == "remix20db";
+         }},
+    };
+    struct Job {
+        const Item *a, *b;
+        std::size_t row;
+        std::string format;
+    };
+    std::vector<Job> jobs;
+    for (std::size_t r = 0; r < std::size(rows); ++r)
+        for (auto &[format, recs] : byFormat)
+            for (auto &[id, v] : recs)
+                for (auto &[va, a] : v)
+                    for (auto &[vb, b] : v)
+                        if (a != b && copies.count(va) && rows[r].first(va, lowRate) &&
+                            rows[r].second(vb, copies, edits))
+                            jobs.push_back({a, b, r, format});
+    std::map<std::pair<std::size_t, std::string>, Tally> tallies;
+    std::map<pid_t, const Job *> running;
+    const unsigned width = std::max(2u, std::thread::hardware_concurrency());
+    auto reap = [&] {
+        int status = 0;
+        const pid_t pid = waitpid(-1, &status, 0);
+        const auto it = running.find(pid);
+        if (it == running.end())
+            return;
+        if (WIFEXITED(status) && WEXITSTATUS(status) <= 1)
+            tallies[{it->second->row, it->second->format}].add(WEXITSTATUS(status) == 0);
+        running.erase(it);
+    };
+    for (const Job &job : jobs) {
+        while (running.size() >= width)
+            reap();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            Item a = *job.a, b = *job.b;
+            sign(lib, a);
+            sign(lib, b);
+            _exit(a.result != 0 || b.result != 0 ? 2 : a.text == b.text ? 0 : 1);
+        }
+        if (pid > 0)
+            running[pid] = &job;
+    }
+    while (!running.empty())
+        reap();
+    std::printf("| pairs, each in a fresh load | format | goal | libtrm |\n|---|---|---|---|\n");
+    for (std::size_t r = 0; r < std::size(rows); ++r)
+        for (auto &[format, recs] : byFormat)
+            std::printf("| %s | %s | %s | %s |\n", rows[r].label, format.c_str(), rows[r].group ? ">= 98 %" : "0",
+                        tallies[{r, format}].text().c_str());
     return 0;
 }
 
@@ -597,7 +692,7 @@ int memory(const Library &lib, std::vector<Item> items)
 int main(int argc, char **argv)
 {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s quality|time|orders|memory LIB MANIFEST\n", argv[0]);
+        std::fprintf(stderr, "usage: %s quality|time|orders|memory|pairs LIB MANIFEST\n", argv[0]);
         return 2;
     }
     const Library lib = load(argv[2]);
@@ -611,5 +706,7 @@ int main(int argc, char **argv)
         return orders(argv[2], items);
     if (mode == "memory")
         return memory(lib, items);
+    if (mode == "pairs")
+        return pairs(lib, items);
     return 2;
 }
