@@ -3,8 +3,11 @@
 #include <vorbis/vorbisfile.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <vector>
 
 namespace trm {
 namespace {
@@ -18,6 +21,56 @@ constexpr long kMinHalfRate = 32000;
 // Bound on consecutive holes or errors before a stream is given up, so that a
 // damaged file cannot keep a call spinning.
 constexpr int kMaxHoles = 32;
+// The page index is built by reading the whole file once. Measured, a seek
+// from it saves about as much time as scanning 320 KiB of the file costs, so
+// the scan waits until the seeks so far would have paid for it: a file that is
+// only outlined is seeked a handful of times, one compared over its whole
+// length dozens of times.
+constexpr std::int64_t kBytesPerSeekSaved = 320 * 1024;
+// Bound on the index, so that a long file costs no more memory than a short
+// one: past it, only every second mark is kept, as often as needed. The links
+// of a chained file share it, down to a few marks each.
+constexpr std::size_t kMaxMarks = 2048;
+constexpr std::size_t kMinMarksPerLink = 16;
+// How much of the file the scan reads at a time.
+constexpr std::size_t kScanWindow = 64 * 1024;
+constexpr std::size_t kPageHeader = 27;
+
+// A page of a link that carries a sample position, and whether the pages from
+// it up to the next mark each hold a whole packet of their own. Seeking to a
+// page without one takes a path in libvorbisfile that looks at the link's
+// bounds, which a narrowed seek must leave alone.
+struct Mark {
+    std::int64_t offset = 0;
+    std::int64_t granule = 0;
+    bool wholePackets = true;
+};
+
+// Whether a page's segment table ends a packet that also starts on the page;
+// a continued page's first packet started on an earlier one.
+bool holdsAWholePacket(const unsigned char *header)
+{
+    const int segments = header[26];
+    const unsigned char *lacing = header + kPageHeader;
+    int i = 0;
+    if (header[5] & 0x01) {
+        while (i < segments && lacing[i] == 255)
+            ++i;
+        ++i; // the lacing value that ends the continued packet
+    }
+    for (; i < segments; ++i)
+        if (lacing[i] < 255)
+            return true;
+    return false;
+}
+
+std::int64_t readLE(const unsigned char *p, int bytes)
+{
+    std::uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return static_cast<std::int64_t>(v);
+}
 
 class VorbisSource final : public AudioSource {
 public:
@@ -29,8 +82,16 @@ public:
         struct stat st {};
         if (stat(path, &st) != 0 || !S_ISREG(st.st_mode))
             return false;
-        if (ov_fopen(path, &vf_) != 0)
+        // What ov_fopen() does, keeping the descriptor for the index scan.
+        FILE *file = std::fopen(path, "rb");
+        if (!file)
             return false;
+        if (ov_open(file, &vf_, nullptr, 0) != 0) {
+            std::fclose(file);
+            return false;
+        }
+        fd_ = fileno(file);
+        fileSize_ = st.st_size;
         if (!ov_seekable(&vf_))
             return false;
         // Chained files whose links differ in rate would need re-planning in
@@ -60,7 +121,15 @@ public:
 
     StreamInfo info() const override { return info_; }
 
-    bool seek(std::int64_t pos) override { return ov_pcm_seek(&vf_, pos << shift_) == 0; }
+    bool seek(std::int64_t pos) override
+    {
+        const ogg_int64_t at = pos << shift_;
+        if (!indexed_ && ++seeks_ * kBytesPerSeekSaved >= fileSize_) {
+            indexed_ = true;
+            buildIndex();
+        }
+        return seekByIndex(at) || ov_pcm_seek(&vf_, at) == 0;
+    }
 
     long read(float *out, long max) override
     {
@@ -89,11 +158,141 @@ public:
     }
 
 private:
+    // libvorbisfile bisects the link for the last page whose granule position
+    // lies before the target, reading and checking a page at each step and
+    // every page of the last second before it. Given that page, the same call
+    // over a link narrowed to it finds it at the first read and then does
+    // exactly what it would have done, so the samples cannot differ. Any
+    // failure (a page that no longer checks out) leaves the plain seek to
+    // decide.
+    bool seekByIndex(ogg_int64_t at)
+    {
+        if (links_.empty() || at < 0)
+            return false;
+        ogg_int64_t total = ov_pcm_total(&vf_, -1);
+        if (at > total)
+            return false;
+        int link = vf_.links - 1;
+        for (; link >= 0; --link) {
+            total -= vf_.pcmlengths[link * 2 + 1];
+            if (at >= total)
+                break;
+        }
+        if (link < 0 || links_[link].empty())
+            return false;
+        const ogg_int64_t target = at - total + vf_.pcmlengths[link * 2];
+        const std::vector<Mark> &marks = links_[link];
+        const auto after = std::lower_bound(marks.begin(), marks.end(), target,
+                                            [](const Mark &m, ogg_int64_t t) { return m.granule < t; });
+        // Before the first mark lies the start of the link, which the plain
+        // seek handles without bisecting much.
+        if (after == marks.begin())
+            return false;
+        const Mark &from = *(after - 1);
+        if (!from.wholePackets)
+            return false;
+        const ogg_int64_t begin = vf_.dataoffsets[link];
+        const ogg_int64_t end = vf_.offsets[link + 1];
+        vf_.dataoffsets[link] = from.offset;
+        vf_.offsets[link + 1] = after == marks.end() ? end : after->offset;
+        const int result = ov_pcm_seek(&vf_, at);
+        vf_.dataoffsets[link] = begin;
+        vf_.offsets[link + 1] = end;
+        return result == 0;
+    }
+
+    // Walks the pages of every link by their lengths, as the bisection would
+    // find them. A link whose pages do not lead from its first audio page to
+    // its end, or whose granule positions go backwards, gets no index: the
+    // bisection's answer there is not the page an index would name.
+    void buildIndex()
+    {
+        if (!vf_.seekable || vf_.links < 1)
+            return;
+        std::vector<unsigned char> window(kScanWindow);
+        std::int64_t windowAt = -1;
+        std::size_t windowSize = 0;
+        // Points at `bytes` bytes from `offset`, or null at the end of the file.
+        auto fetch = [&](std::int64_t offset, std::size_t bytes) -> const unsigned char * {
+            if (windowAt < 0 || offset < windowAt ||
+                offset + static_cast<std::int64_t>(bytes) > windowAt + static_cast<std::int64_t>(windowSize)) {
+                const ssize_t n = pread(fd_, window.data(), window.size(), offset);
+                windowAt = offset;
+                windowSize = n > 0 ? static_cast<std::size_t>(n) : 0;
+                if (windowSize < bytes)
+                    return nullptr;
+            }
+            return window.data() + (offset - windowAt);
+        };
+        std::vector<std::vector<Mark>> links(static_cast<std::size_t>(vf_.links));
+        const std::size_t maxMarks = std::max(kMinMarksPerLink, kMaxMarks / links.size());
+        for (int link = 0; link < vf_.links; ++link) {
+            std::vector<Mark> &marks = links[static_cast<std::size_t>(link)];
+            const std::int64_t end = vf_.offsets[link + 1];
+            std::int64_t at = vf_.dataoffsets[link];
+            std::int64_t lastGranule = 0;
+            std::size_t stride = 1, skipped = 0;
+            bool sound = at >= 0;
+            while (sound && at < end) {
+                const unsigned char *h = fetch(at, kPageHeader);
+                if (!h || h[0] != 'O' || h[1] != 'g' || h[2] != 'g' || h[3] != 'S' || h[4] != 0) {
+                    sound = false;
+                    break;
+                }
+                const std::size_t segments = h[26];
+                if (!(h = fetch(at, kPageHeader + segments))) {
+                    sound = false;
+                    break;
+                }
+                std::int64_t body = 0;
+                for (std::size_t i = 0; i < segments; ++i)
+                    body += h[kPageHeader + i];
+                const std::int64_t granule = readLE(h + 6, 8);
+                const long serial = static_cast<std::int32_t>(readLE(h + 14, 4));
+                if (serial == vf_.serialnos[link] && granule != -1) {
+                    const bool whole = holdsAWholePacket(h);
+                    if (!marks.empty() && granule < lastGranule) {
+                        sound = false;
+                        break;
+                    }
+                    lastGranule = granule;
+                    if (marks.empty() || ++skipped == stride) {
+                        skipped = 0;
+                        marks.push_back({at, granule, whole});
+                    } else if (!whole) {
+                        marks.back().wholePackets = false;
+                    }
+                    if (marks.size() > maxMarks) {
+                        std::size_t kept = 0;
+                        for (std::size_t i = 0; i < marks.size(); ++i) {
+                            if (i % 2 == 0)
+                                marks[kept++] = marks[i];
+                            else if (!marks[i].wholePackets)
+                                marks[kept - 1].wholePackets = false;
+                        }
+                        marks.resize(kept);
+                        stride *= 2;
+                        skipped = 0;
+                    }
+                }
+                at += static_cast<std::int64_t>(kPageHeader + segments) + body;
+            }
+            if (!sound || at != end)
+                marks.clear();
+        }
+        links_ = std::move(links);
+    }
+
     // ov_clear() is safe on a zeroed or failed handle, so the destructor
     // needs no record of how far open() got.
     OggVorbis_File vf_{};
     StreamInfo info_;
     int shift_ = 0; // 1 when decoding at half rate
+    int fd_ = -1;   // of the file vf_ reads, for the scan
+    std::int64_t fileSize_ = 0;
+    std::int64_t seeks_ = 0;
+    bool indexed_ = false;
+    std::vector<std::vector<Mark>> links_; // empty until built
 };
 
 } // namespace

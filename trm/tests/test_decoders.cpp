@@ -2,11 +2,15 @@
 #include "support.h"
 
 #include <gtest/gtest.h>
+#include <ogg/ogg.h>
+#include <vorbis/codec.h>
+#include <vorbis/vorbisfile.h>
 
 #include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -106,6 +110,243 @@ TEST_P(Decoder, RefusesWhatIsNotItsFormat)
 
 INSTANTIATE_TEST_SUITE_P(Backends, Decoder, ::testing::Values(kMpeg, kVorbis),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The same Vorbis stream in pages of `segments` lacing values each: packets
+// then span pages, and many pages that end one hold no whole packet. Every
+// packet gets the granule position it ends on, counted from those the
+// original pages carried. `serial` lets two of them form links of one file.
+std::string repaged(const std::string &bytes, std::size_t segments, std::uint32_t serial)
+{
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char *buffer = ogg_sync_buffer(&sync, static_cast<long>(bytes.size()));
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    ogg_sync_wrote(&sync, static_cast<long>(bytes.size()));
+    ogg_stream_state in;
+    ogg_stream_init(&in, 0);
+    vorbis_info info;
+    vorbis_comment comment;
+    vorbis_info_init(&info);
+    vorbis_comment_init(&comment);
+    struct Packet {
+        std::string data;
+        std::int64_t granule;
+        bool last;
+        long block;
+    };
+    std::vector<Packet> packets;
+    ogg_page page;
+    ogg_packet packet;
+    bool first = true;
+    while (ogg_sync_pageout(&sync, &page) == 1) {
+        if (first)
+            ogg_stream_reset_serialno(&in, ogg_page_serialno(&page));
+        first = false;
+        ogg_stream_pagein(&in, &page);
+        while (ogg_stream_packetout(&in, &packet) == 1) {
+            const bool header = packets.size() < 3;
+            if (header) {
+                EXPECT_EQ(vorbis_synthesis_headerin(&info, &comment, &packet), 0);
+            }
+            packets.push_back({std::string(reinterpret_cast<const char *>(packet.packet), packet.bytes),
+                               packet.granulepos, packet.e_o_s != 0, header ? 0 : vorbis_packet_blocksize(&info, &packet)});
+        }
+    }
+    // Forwards from the first position the stream gives, as the last one may
+    // have been cut short; backwards before it.
+    std::size_t known = 3;
+    while (known < packets.size() && packets[known].granule == -1)
+        ++known;
+    for (std::size_t i = known + 1; i < packets.size(); ++i)
+        if (packets[i].granule == -1)
+            packets[i].granule = packets[i - 1].granule + (packets[i - 1].block + packets[i].block) / 4;
+    for (std::size_t i = known; i > 3 && i < packets.size(); --i)
+        packets[i - 1].granule =
+            std::max<std::int64_t>(0, packets[i].granule - (packets[i - 1].block + packets[i].block) / 4);
+    // Pages laid out by hand, as libogg's own paging keeps whole packets.
+    std::uint32_t sequence = 0;
+    std::string result;
+    // Pages the packets [from, to) in pages of `segments` lacing values.
+    auto pageOut = [&](std::size_t from, std::size_t to, std::size_t segments) {
+        struct Segment {
+            unsigned char lacing;
+            std::size_t packet, offset;
+            bool ends;
+        };
+        std::vector<Segment> all;
+        for (std::size_t i = from; i < to; ++i) {
+            const std::size_t size = packets[i].data.size();
+            for (std::size_t at = 0;; at += 255) {
+                const std::size_t n = std::min<std::size_t>(255, size - at);
+                all.push_back({static_cast<unsigned char>(n), i, at, n < 255});
+                if (n < 255)
+                    break;
+            }
+        }
+        for (std::size_t first = 0; first < all.size(); first += segments) {
+            const std::size_t last = std::min(all.size(), first + segments);
+            std::string header(27, '\0'), body;
+            std::int64_t granule = -1;
+            for (std::size_t i = first; i < last; ++i) {
+                header.push_back(static_cast<char>(all[i].lacing));
+                body.append(packets[all[i].packet].data, all[i].offset, all[i].lacing);
+                if (all[i].ends)
+                    granule = all[i].packet < 3 ? 0 : packets[all[i].packet].granule;
+            }
+            header.replace(0, 4, "OggS");
+            header[5] = static_cast<char>((all[first].offset > 0 ? 1 : 0) | (sequence == 0 ? 2 : 0) |
+                                          (last == all.size() && packets[all[last - 1].packet].last ? 4 : 0));
+            for (int i = 0; i < 8; ++i)
+                header[6 + i] = static_cast<char>(static_cast<std::uint64_t>(granule) >> (8 * i));
+            for (int i = 0; i < 4; ++i) {
+                header[14 + i] = static_cast<char>(serial >> (8 * i));
+                header[18 + i] = static_cast<char>(sequence >> (8 * i));
+            }
+            header[26] = static_cast<char>(last - first);
+            ogg_page out{reinterpret_cast<unsigned char *>(header.data()), static_cast<long>(header.size()),
+                         reinterpret_cast<unsigned char *>(body.data()), static_cast<long>(body.size())};
+            ogg_page_checksum_set(&out);
+            result += header;
+            result += body;
+            ++sequence;
+        }
+    };
+    // The first header has a page of its own and audio starts on a fresh one,
+    // as decoders expect.
+    pageOut(0, 1, 255);
+    pageOut(1, 3, 255);
+    pageOut(3, packets.size(), segments);
+    ogg_stream_clear(&in);
+    ogg_sync_clear(&sync);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return result;
+}
+
+// Where each Ogg page of a single-link file ends, in the decoder's samples
+// (half of the file's at 44.1 kHz): the places where a seek changes pages.
+std::vector<std::int64_t> pageEnds(const std::string &bytes, int shift)
+{
+    std::vector<std::int64_t> ends;
+    for (std::size_t at = 0; at + 27 <= bytes.size() && bytes.compare(at, 4, "OggS") == 0;) {
+        const auto *h = reinterpret_cast<const unsigned char *>(bytes.data() + at);
+        std::uint64_t granule = 0;
+        for (int i = 13; i >= 6; --i)
+            granule = granule << 8 | h[i];
+        if (granule != ~std::uint64_t{0} && granule > 0)
+            ends.push_back(static_cast<std::int64_t>(granule >> shift));
+        std::size_t length = 27 + h[26];
+        for (int i = 0; i < h[26] && 27 + i < static_cast<int>(bytes.size() - at); ++i)
+            length += h[27 + i];
+        at += length;
+    }
+    return ends;
+}
+
+// libvorbisfile's own seek and read at half rate, mixed to mono in the same
+// order as the decoder mixes: what every seek must return, to the bit.
+class PlainVorbis {
+public:
+    explicit PlainVorbis(const char *path) { ok_ = ov_fopen(path, &vf_) == 0 && ov_halfrate(&vf_, 1) == 0; }
+    ~PlainVorbis() { ov_clear(&vf_); }
+    PlainVorbis(const PlainVorbis &) = delete;
+    PlainVorbis &operator=(const PlainVorbis &) = delete;
+    bool ok() const { return ok_; }
+    bool seek(std::int64_t pos) { return ov_pcm_seek(&vf_, pos << 1) == 0; }
+    std::vector<float> read(std::size_t count)
+    {
+        std::vector<float> out;
+        while (out.size() < count) {
+            float **pcm = nullptr;
+            int link = 0;
+            const long n = ov_read_float(&vf_, &pcm, static_cast<int>(std::min<std::size_t>(4096, count - out.size())), &link);
+            if (n <= 0)
+                break;
+            const int channels = ov_info(&vf_, link)->channels;
+            for (long i = 0; i < n; ++i) {
+                float sum = 0;
+                for (int c = 0; c < channels; ++c)
+                    sum += pcm[c][i];
+                out.push_back(sum * (1.0f / static_cast<float>(channels)));
+            }
+        }
+        return out;
+    }
+
+private:
+    OggVorbis_File vf_{};
+    bool ok_ = false;
+};
+
+TEST(VorbisDecoder, SeeksReturnExactlyWhatAPlainSeekDoes)
+{
+    // A file sought often enough is sought from a page index instead of by
+    // bisection; these files are sought far more than that takes.
+    const std::string a = trmtest::readAll(fixture("a.ogg"));
+    const std::string c = trmtest::readAll(fixture("c_cut.ogg"));
+    const std::string c40 = trmtest::readAll(fixture("c.ogg"));
+    const std::size_t page = a.find("OggS", a.size() / 2);
+    ASSERT_NE(page, std::string::npos);
+    const struct {
+        const char *what;
+        std::string bytes;
+    } cases[] = {
+        {"a plain file", a},
+        {"another bit rate", trmtest::readAll(fixture("a_q2.ogg"))},
+        {"a longer comment header", trmtest::readAll(fixture("a_retag.ogg"))},
+        {"mono, 2 s", trmtest::readAll(fixture("short.ogg"))},
+        {"two links", c + a},
+        // libogg skips the junk when it reads on; a walk over the pages cannot.
+        {"junk between two pages", a.substr(0, page) + std::string(300, 'j') + a.substr(page)},
+        {"cut in the middle of a page", a.substr(0, a.size() * 3 / 4 + 77)},
+        // Where libvorbisfile's seek to a page without a packet of its own
+        // takes another path; also more pages than the index keeps marks for.
+        {"packets spanning pages", repaged(c40, 1, 1) + repaged(c40, 1, 2)},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        const trmtest::TempFile file(k.bytes, ".ogg");
+        PlainVorbis plain(file.path());
+        const auto seeking = trm::openVorbis(file.path());
+        ASSERT_TRUE(plain.ok() && seeking);
+        ASSERT_EQ(seeking->info().rate, 22050) << "the page ends below assume half of 44.1 kHz";
+        const std::int64_t length = seeking->info().length;
+
+        std::vector<std::int64_t> targets = {0, 1, length / 2, length - 300, length - 1, length / 3, 2};
+        const std::vector<std::int64_t> ends = pageEnds(k.bytes, 1);
+        for (std::size_t i = 1; i < ends.size(); i += std::max<std::size_t>(1, ends.size() / 12))
+            for (std::int64_t d : {-1, 0, 1})
+                targets.push_back(ends[i] + d);
+        for (std::int64_t t = length - 1000; t > 0; t -= length / 7) // backwards
+            targets.push_back(t);
+        for (std::int64_t i = 1; i < 64; ++i) // anywhere
+            targets.push_back(length * i / 64 + i * 37);
+        std::int64_t last = -1, carryOn = -1;
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            // Some go on from where the last read stopped, some go back to
+            // where it started.
+            const std::int64_t target = i % 4 == 3 && carryOn >= 0 ? carryOn
+                                        : i % 4 == 1 && last >= 0  ? last
+                                                                   : targets[i];
+            if (target < 0 || target >= length)
+                continue;
+            ASSERT_TRUE(plain.seek(target)) << target;
+            ASSERT_TRUE(seeking->seek(target)) << target;
+            const std::vector<float> expected = plain.read(static_cast<std::size_t>(std::min<std::int64_t>(1500, length - target)));
+            ASSERT_FALSE(expected.empty()) << target;
+            std::vector<float> got(expected.size());
+            long done = 0;
+            while (done < static_cast<long>(got.size())) {
+                const long n = seeking->read(got.data() + done, static_cast<long>(got.size()) - done);
+                ASSERT_GT(n, 0) << target;
+                done += n;
+            }
+            EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)), 0) << "at " << target;
+            last = target;
+            carryOn = target + done;
+        }
+    }
+}
 
 TEST(Decoders, DecodeAtAReducedRateWhereThatLosesNothing)
 {
