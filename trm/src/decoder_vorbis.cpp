@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace trm {
@@ -123,12 +124,20 @@ public:
 
     bool seek(std::int64_t pos) override
     {
+        // Reading on from here returns what a seek would, without decoding
+        // the packets before it again.
+        if (pos == next_)
+            return true;
+        next_ = -1;
         const ogg_int64_t at = pos << shift_;
         if (!indexed_ && ++seeks_ * kBytesPerSeekSaved >= fileSize_) {
             indexed_ = true;
             buildIndex();
         }
-        return seekByIndex(at) || ov_pcm_seek(&vf_, at) == 0;
+        if (!seekByIndex(at) && ov_pcm_seek(&vf_, at) != 0)
+            return false;
+        next_ = pos;
+        return true;
     }
 
     long read(float *out, long max) override
@@ -138,6 +147,8 @@ public:
             float **pcm = nullptr;
             int link = 0;
             long n = ov_read_float(&vf_, &pcm, static_cast<int>(std::min(max, 4096L)), &link);
+            if (n <= 0)
+                next_ = -1;
             if (n == OV_HOLE && ++holes < kMaxHoles)
                 continue;
             if (n <= 0)
@@ -147,11 +158,32 @@ public:
             if (channels < 1 || channels > kMaxChannels)
                 return -1;
             const float scale = 1.0f / static_cast<float>(channels);
-            for (long i = 0; i < n; ++i) {
-                float sum = 0;
-                for (int c = 0; c < channels; ++c)
-                    sum += pcm[c][i];
-                out[i] = sum * scale;
+            if (next_ >= 0)
+                next_ += n;
+            // Stereo, the usual case, four samples at a time and without the
+            // loop over channels; each sum is the same, starting from 0
+            // (0 + -0 is +0).
+            if (channels == 2) {
+                using Four = float __attribute__((vector_size(16)));
+                const float *left = pcm[0], *right = pcm[1];
+                const Four zero{}, scales{scale, scale, scale, scale};
+                long i = 0;
+                for (; i + 4 <= n; i += 4) {
+                    Four l, r;
+                    std::memcpy(&l, left + i, sizeof l);
+                    std::memcpy(&r, right + i, sizeof r);
+                    const Four mono = (zero + l + r) * scales;
+                    std::memcpy(out + i, &mono, sizeof mono);
+                }
+                for (; i < n; ++i)
+                    out[i] = (0.0f + left[i] + right[i]) * scale;
+            } else {
+                for (long i = 0; i < n; ++i) {
+                    float sum = 0;
+                    for (int c = 0; c < channels; ++c)
+                        sum += pcm[c][i];
+                    out[i] = sum * scale;
+                }
             }
             return n;
         }
@@ -291,6 +323,7 @@ private:
     int fd_ = -1;   // of the file vf_ reads, for the scan
     std::int64_t fileSize_ = 0;
     std::int64_t seeks_ = 0;
+    std::int64_t next_ = -1; // the position the next read() starts at, when known
     bool indexed_ = false;
     std::vector<std::vector<Mark>> links_; // empty until built
 };

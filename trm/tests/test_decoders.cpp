@@ -281,7 +281,8 @@ private:
 TEST(VorbisDecoder, SeeksReturnExactlyWhatAPlainSeekDoes)
 {
     // A file sought often enough is sought from a page index instead of by
-    // bisection; these files are sought far more than that takes.
+    // bisection, and a seek to where reading has got to decodes nothing;
+    // these files are sought far more than that takes.
     const std::string a = trmtest::readAll(fixture("a.ogg"));
     const std::string c = trmtest::readAll(fixture("c_cut.ogg"));
     const std::string c40 = trmtest::readAll(fixture("c.ogg"));
