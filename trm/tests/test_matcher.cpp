@@ -10,6 +10,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -186,6 +187,23 @@ Signal replacedAround(std::vector<double> places, double seconds)
     };
 }
 
+// A copy of the song under other rules, and whether it must join the song.
+struct RulesCase {
+    const char *what;
+    trm::MatchRules rules;
+    Signal copy;
+    bool together;
+};
+
+void expectAgainstSong(const std::vector<RulesCase> &cases)
+{
+    for (const RulesCase &c : cases) {
+        trm::Matcher m(c.rules);
+        const std::string song = sign(m, "song", {kSongSeconds, kSong});
+        EXPECT_EQ(sign(m, c.what, {kSongSeconds, c.copy}) == song, c.together) << c.what;
+    }
+}
+
 TEST(Matcher, LetsOffOneBlurredPrintOnlyWhenTheHalfWayPrintsAroundItAgree)
 {
     tracks()["song"] = {kSongSeconds, kSong};
@@ -198,24 +216,13 @@ TEST(Matcher, LetsOffOneBlurredPrintOnlyWhenTheHalfWayPrintsAroundItAgree)
     lenient.maxLonePrintRate = 1; // whatever the blur, the neighbours decide
     trm::MatchRules strict;
     strict.maxLonePrintRate = strict.maxPrintRate;
-    struct Case {
-        const char *what;
-        trm::MatchRules rules;
-        Signal copy;
-        bool together;
-    };
-    const Case cases[] = {
+    expectAgainstSong({
         {"one compared print blurred", lenient, replacedAround({places[4] + 0.18}, gap), true},
         {"one compared print blurred, no allowance", strict, replacedAround({places[4] + 0.18}, gap), false},
         {"a print and its half-way neighbour", lenient, replacedAround({places[4] + gap / 2 + 0.18}, 2 * gap), false},
         {"two compared prints blurred", lenient,
          replacedAround({places[4] + 0.18, places[8] + 0.18}, gap), false},
-    };
-    for (const Case &c : cases) {
-        trm::Matcher m(c.rules);
-        const std::string song = sign(m, "song", {kSongSeconds, kSong});
-        EXPECT_EQ(sign(m, c.what, {kSongSeconds, c.copy}) == song, c.together) << c.what;
-    }
+    });
     // The half-way prints are read from the first file when asked for; once
     // it is gone, nothing is let off.
     trm::Matcher m(lenient);
@@ -236,22 +243,11 @@ TEST(Matcher, AHalfWayPrintInOtherAudioGivesAwayAComparedPrintThatOnlyJustAgrees
     const Signal halfwayReplaced = replacedAround({places[5] + 0.18}, gap);
     trm::MatchRules doubtful; // every compared print only just agrees
     doubtful.maxSurePrintRate = -1;
-    struct Case {
-        const char *what;
-        trm::MatchRules rules;
-        Signal copy;
-        bool together;
-    };
-    const Case cases[] = {
+    expectAgainstSong({
         {"a copy, every print in doubt", doubtful, kSong, true},
         {"other audio half-way, every print in doubt", doubtful, halfwayReplaced, false},
         {"other audio half-way, prints that agree well", {}, halfwayReplaced, true},
-    };
-    for (const Case &c : cases) {
-        trm::Matcher m(c.rules);
-        const std::string song = sign(m, "song", {kSongSeconds, kSong});
-        EXPECT_EQ(sign(m, c.what, {kSongSeconds, c.copy}) == song, c.together) << c.what;
-    }
+    });
 }
 
 TEST(Matcher, ComparesTheHalfWayPrintWhereTheSharedAudioEndsShortOfTheLastComparedOne)
