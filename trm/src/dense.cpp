@@ -234,22 +234,21 @@ std::optional<DenseResult> compareDense(StretchReader &reader, const Outline &mi
     // audio ends short of it, or its last prints there are too quiet to
     // tell, up to a spacing of audio goes unseen; the half-way print there
     // halves that.
-    if (r.worst <= limits.agree && r.places > 0) {
-        std::size_t firstIn = count, lastIn = 0;
-        for (std::size_t k = 0; k < count; k += 2)
-            if (rates[k] >= 0) {
-                firstIn = std::min(firstIn, k);
-                lastIn = std::max(lastIn, k);
-            }
+    std::size_t firstIn = count, lastIn = 0;
+    for (std::size_t k = 0; k < count; k += 2)
+        if (rates[k] >= 0) {
+            firstIn = std::min(firstIn, k);
+            lastIn = std::max(lastIn, k);
+        }
+    if (r.worst <= limits.agree && firstIn < count)
         for (const std::size_t k : {firstIn - 1, lastIn + 1}) {
-            if (firstIn == count || k >= count) // also firstIn - 1 for firstIn == 0
+            if (k >= count) // also firstIn - 1 for firstIn == 0
                 continue;
             const std::optional<double> rate = rateOf(k);
             if (!rate)
                 return std::nullopt;
             r.worst = std::max(r.worst, *rate);
         }
-    }
     for (std::size_t k = 0; k < count; k += 2)
         if (!(letOff && k == letOffAt))
             r.shapes += shapes[k / 2];
