@@ -98,7 +98,7 @@ export -f encode
 export tagger
 for ((i = 1; i <= count; i++)); do
   printf 'r%02d r%02d\0' "$i" $((i % count + 1))
-done | xargs -0 -P 8 -I{} bash -c 'encode {}'
+done | xargs -0 -P "$(nproc)" -I{} bash -c 'encode {}'
 
 # Noise and silence, 30 s like the cut recordings: different noise of one
 # length never matches; silence and inaudible hiss may match each other only.
