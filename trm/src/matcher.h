@@ -23,8 +23,10 @@ struct MatchRules {
     // Highest share of differing bits of an anchor at its best offset.
     double maxAnchorRate = 0.35;
     // Highest share of any one dense print, and of all of them on average.
+    // Two low bit-rate copies of a short track average up to 0.31 between
+    // them; anything else that passes the prints stays at 0.23 or below.
     double maxPrintRate = 0.38;
-    double maxMeanRate = 0.25;
+    double maxMeanRate = 0.32;
     // One print up to this share passes when the prints half-way to its
     // neighbours agree: low bit rates blur a single place now and then.
     double maxLonePrintRate = 0.45;
