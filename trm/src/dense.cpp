@@ -145,6 +145,8 @@ std::optional<DenseResult> compareDense(StretchReader &reader, const Outline &mi
     constexpr double kNotCompared = -1, kNoEvidence = -2, kUnknown = -3;
     constexpr double kGivenAway = 1; // worse than any share: a neighbour spoke against it
     std::vector<double> rates(count, kUnknown);
+    std::vector<bool> faint(count, false); // neither file loud under the print
+    auto inShared = [&](std::size_t k) { return k < count && places[k] >= lo && places[k] + kSpan <= hi; };
     std::vector<ShapeCount> shapes(count / 2 + 1);
     DenseResult r;
     double sum = 0;
@@ -155,7 +157,7 @@ std::optional<DenseResult> compareDense(StretchReader &reader, const Outline &mi
         if (rates[k] != kUnknown)
             return rates[k];
         rates[k] = kNotCompared;
-        if (places[k] < lo || places[k] + kSpan > hi)
+        if (!inShared(k))
             return rates[k];
         const bool compared = k % 2 == 0;
         std::optional<DensePrint> between;
@@ -167,6 +169,10 @@ std::optional<DenseResult> compareDense(StretchReader &reader, const Outline &mi
         const Fit fit = bestFit(print, s, dense::kMinWords);
         if (fit.first < 0)
             return rates[k] = kNoEvidence; // quiet in both
+        bool loud = false;
+        for (int i = 0; i < dense::kWords; ++i)
+            loud = loud || print.levels[i] == Level::Loud || s.levels[fit.first + i * fp::kStride] == Level::Loud;
+        faint[k] = !loud;
         if (compared && k / 2 < file.shapes.size())
             compareShapes(file.shapes[k / 2], print, s, fit.first, shapes[k / 2]);
         ++r.compared;
@@ -203,7 +209,9 @@ std::optional<DenseResult> compareDense(StretchReader &reader, const Outline &mi
             ++r.places;
             r.heard += *rate != kNoEvidence;
         }
-        if (*rate > limits.agree && !letOff && *rate <= limits.lone) {
+        const bool edge = k < 2 || !inShared(k - 2) || !inShared(k + 2);
+        const double lone = edge && faint[k] ? limits.faintEdge : limits.lone;
+        if (*rate > limits.agree && !letOff && *rate <= lone) {
             const std::optional<bool> agree = neighboursAgree(k, limits.sure, true);
             if (!agree)
                 return std::nullopt;

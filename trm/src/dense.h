@@ -102,6 +102,10 @@ struct PrintLimits {
     double sure;       // past here a print only just agrees: it fails when a
                        // half-way neighbour goes past `contradict`
     double contradict;
+    // A print at either end of the shared audio where neither file is loud
+    // (a fade's last words, the first of a fade-in) is let off up to here on
+    // the same terms: low bit rates scramble such words most.
+    double faintEdge;
 };
 
 // The first file's prints against this reader's audio, which holds the same

@@ -160,7 +160,7 @@ std::optional<const Matcher::Group *> Matcher::find(StretchReader &reader, Outli
     // copies away. A remix adds to the shape where bits hardly change, so the
     // shape decides first.
     const PrintLimits limits{rules_.maxPrintRate, rules_.maxLonePrintRate, rules_.maxSurePrintRate,
-                             rules_.maxContradictingRate};
+                             rules_.maxContradictingRate, rules_.maxFaintEdgePrintRate};
     std::optional<std::uint32_t> best;
     std::pair<double, double> bestCloseness;
     for (const Candidate &c : candidates) {

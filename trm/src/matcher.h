@@ -30,6 +30,8 @@ struct MatchRules {
     // One print up to this share passes when the prints half-way to its
     // neighbours agree: low bit rates blur a single place now and then.
     double maxLonePrintRate = 0.45;
+    // At an end of the shared audio where neither file is loud, up to this.
+    double maxFaintEdgePrintRate = 0.55;
     // Other audio scores up to 0.37 on one print now and then, copies far
     // more often. So a let-off needs the half-way prints beside it to agree
     // up to this, and a print that agrees only past it fails when one of

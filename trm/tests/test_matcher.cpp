@@ -195,14 +195,16 @@ struct RulesCase {
     bool together;
 };
 
-void expectAgainstSong(const std::vector<RulesCase> &cases)
+void expectAgainst(const Signal &song, const std::vector<RulesCase> &cases)
 {
     for (const RulesCase &c : cases) {
         trm::Matcher m(c.rules);
-        const std::string song = sign(m, "song", {kSongSeconds, kSong});
-        EXPECT_EQ(sign(m, c.what, {kSongSeconds, c.copy}) == song, c.together) << c.what;
+        const std::string text = sign(m, "song", {kSongSeconds, song});
+        EXPECT_EQ(sign(m, c.what, {kSongSeconds, c.copy}) == text, c.together) << c.what;
     }
 }
+
+void expectAgainstSong(const std::vector<RulesCase> &cases) { expectAgainst(kSong, cases); }
 
 TEST(Matcher, LetsOffOneBlurredPrintOnlyWhenTheHalfWayPrintsAroundItAgree)
 {
@@ -267,6 +269,35 @@ TEST(Matcher, ComparesTheHalfWayPrintWhereTheSharedAudioEndsShortOfTheLastCompar
     const std::string song = sign(m, "song", {kSongSeconds, kSong});
     EXPECT_EQ(sign(m, "trimmed", {shorter, kSong}), song);
     EXPECT_NE(sign(m, "trimmed, its end replaced", {shorter, endReplaced}), song);
+}
+
+TEST(Matcher, LetsOffTheFaintLastWordsOfAFadeWhenTheirNeighbourAgrees)
+{
+    // The song's last 1.5 s are faint (about -60 dBFS), as at the end of a
+    // fade; a copy whose last print there is scrambled stands in for a low
+    // bit rate, which scrambles faint words most.
+    constexpr double kFadeSeconds = 1.5, kFaint = 0.003;
+    // Another recording whose words there differ from the song's by about
+    // as much (0.48) as a low bit rate's do in a real fade.
+    constexpr unsigned kOther = 3;
+    auto ending = [](double fade, double replacedFrom, float level) -> Signal {
+        return [=](double t) {
+            if (t >= kSongSeconds)
+                return 0.0f;
+            const float gain = t < kSongSeconds - fade ? 1.0f : static_cast<float>(kFaint);
+            return t >= replacedFrom ? level * chords(kOther, t) : gain * chords(1, t);
+        };
+    };
+    const Signal song = ending(kFadeSeconds, kSongSeconds, 0);
+    const double lastPrint = kSongSeconds - 0.5;
+    trm::MatchRules noAllowance;
+    noAllowance.maxFaintEdgePrintRate = noAllowance.maxLonePrintRate;
+    expectAgainst(song, {
+        {"last print scrambled, faint", {}, ending(kFadeSeconds, lastPrint, kFaint), true},
+        {"last print scrambled, faint, no allowance", noAllowance, ending(kFadeSeconds, lastPrint, kFaint), false},
+        {"last print replaced by loud audio", {}, ending(kFadeSeconds, lastPrint, 1), false},
+        {"the faint end and the print before replaced", {}, ending(kFadeSeconds, kSongSeconds - 4.5, kFaint), false},
+    });
 }
 
 TEST(Matcher, SilenceAndInaudibleHissGroupByLengthButNeverWithSound)
