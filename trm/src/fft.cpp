@@ -3,6 +3,7 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <new>
@@ -10,6 +11,8 @@
 
 namespace trm {
 namespace {
+
+using Four = float __attribute__((vector_size(16)));
 
 float *allocate(std::size_t floats)
 {
@@ -80,9 +83,43 @@ PowerSpectrum::PowerSpectrum(int size)
 void PowerSpectrum::compute(const float *in, float *power)
 {
     std::copy(in, in + n_, in_.get());
+    transform(power);
+}
+
+// The loops below are spelled in four lanes: the compiler's own
+// vectoriser leaves them scalar at the optimisation level the library is
+// built with. Each lane does what the scalar loop does, so every value is
+// the same.
+void PowerSpectrum::compute(const float *in, const float *window, float *power)
+{
+    float *to = in_.get();
+    for (int i = 0; i < n_; i += 4) { // n_ is a power of two, at least 4
+        Four x, w;
+        std::memcpy(&x, in + i, sizeof x);
+        std::memcpy(&w, window + i, sizeof w);
+        const Four y = x * w;
+        std::memcpy(to + i, &y, sizeof y);
+    }
+    transform(power);
+}
+
+void PowerSpectrum::transform(float *power)
+{
     auto *bins = reinterpret_cast<fftwf_complex *>(out_.get());
     fftwf_execute_dft_r2c(plan_, in_.get(), bins);
-    for (int k = 0; k <= n_ / 2; ++k)
+    const float *re = out_.get(); // re, im, re, im, ...
+    int k = 0;
+    for (; k + 4 <= n_ / 2 + 1; k += 4) {
+        Four a, b;
+        std::memcpy(&a, re + 2 * k, sizeof a);
+        std::memcpy(&b, re + 2 * k + 4, sizeof b);
+        a *= a;
+        b *= b;
+        using Index = int __attribute__((vector_size(16)));
+        const Four p = __builtin_shuffle(a, b, Index{0, 2, 4, 6}) + __builtin_shuffle(a, b, Index{1, 3, 5, 7});
+        std::memcpy(power + k, &p, sizeof p);
+    }
+    for (; k <= n_ / 2; ++k)
         power[k] = bins[k][0] * bins[k][0] + bins[k][1] * bins[k][1];
 }
 

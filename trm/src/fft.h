@@ -14,8 +14,12 @@ public:
     int size() const { return n_; }
     // in: size() samples; power: size() / 2 + 1 bins.
     void compute(const float *in, float *power);
+    // The same for in[i] * window[i].
+    void compute(const float *in, const float *window, float *power);
 
 private:
+    void transform(float *power);
+
     struct FreeAligned {
         void operator()(float *p) const;
     };

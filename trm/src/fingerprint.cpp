@@ -21,8 +21,7 @@ void shapeOf(const float *power, const std::array<int, shape::kBands + 1> &edges
 } // namespace
 
 Fingerprinter::Fingerprinter()
-    : spectrum_(fp::kFrameSize), window_(fp::kFrameSize), frame_(fp::kFrameSize),
-      power_(fp::kFrameSize / 2 + 1)
+    : spectrum_(fp::kFrameSize), window_(fp::kFrameSize), power_(fp::kFrameSize / 2 + 1)
 {
     double windowPower = 0;
     for (int i = 0; i < fp::kFrameSize; ++i) {
@@ -56,9 +55,7 @@ void Fingerprinter::analyze(const float *samples, int count, Stretch &out, bool 
     float previousTotal = 0;
     for (int f = 0; f <= count; ++f) {
         const float *in = samples + static_cast<std::ptrdiff_t>(f) * fp::kHop;
-        for (int i = 0; i < fp::kFrameSize; ++i)
-            frame_[i] = in[i] * window_[i];
-        spectrum_.compute(frame_.data(), power_.data());
+        spectrum_.compute(in, window_.data(), power_.data());
         float total = 0;
         for (int b = 0; b < fp::kBands; ++b) {
             float e = 0;

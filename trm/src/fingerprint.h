@@ -80,7 +80,7 @@ public:
 
 private:
     PowerSpectrum spectrum_;
-    std::vector<float> window_, frame_, power_;
+    std::vector<float> window_, power_;
     std::array<int, fp::kBands + 1> bandEdges_{}; // bins; band b is [edge b, edge b+1)
     std::array<int, shape::kBands + 1> shapeEdges_{};
     float quietEnergy_ = 0, loudEnergy_ = 0;      // in-band frame energies

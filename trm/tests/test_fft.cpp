@@ -38,6 +38,17 @@ TEST(PowerSpectrum, AgreesWithTheDefinitionForEverySize)
         const std::vector<double> slow = slowPower(x);
         for (int k = 0; k <= n / 2; ++k)
             EXPECT_NEAR(fast[k], slow[k], 1e-3 * (1 + slow[k])) << "n=" << n << " bin " << k;
+        // Windowing on the way in gives exactly the transform of the
+        // windowed samples: the fingerprint's bits hang on every value.
+        std::vector<float> window(n), windowed(n);
+        for (int i = 0; i < n; ++i) {
+            window[i] = u(rng);
+            windowed[i] = x[i] * window[i];
+        }
+        std::vector<float> expected(n / 2 + 1), got(n / 2 + 1);
+        fft.compute(windowed.data(), expected.data());
+        fft.compute(x.data(), window.data(), got.data());
+        EXPECT_EQ(got, expected) << "n=" << n;
     }
 }
 
