@@ -115,8 +115,7 @@ void PowerSpectrum::transform(float *power)
         std::memcpy(&b, re + 2 * k + 4, sizeof b);
         a *= a;
         b *= b;
-        using Index = int __attribute__((vector_size(16)));
-        const Four p = __builtin_shuffle(a, b, Index{0, 2, 4, 6}) + __builtin_shuffle(a, b, Index{1, 3, 5, 7});
+        const Four p = __builtin_shufflevector(a, b, 0, 2, 4, 6) + __builtin_shufflevector(a, b, 1, 3, 5, 7);
         std::memcpy(power + k, &p, sizeof p);
     }
     for (; k <= n_ / 2; ++k)
