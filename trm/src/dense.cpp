@@ -19,12 +19,97 @@ constexpr int kHeardDb = 40;
 constexpr int kGainDb = 30;
 constexpr int kMinShapeWords = 4;
 
+// A line: a peak of the print's steady spectrum (each bin's median over its
+// words) that stands kLineProminenceDb above the mean of the bins 4-8 away
+// on either side, has a peak within a bin of it in at least kLineWords of
+// the words, and lies within kLineHeardDb of the print's loudest steady
+// level. It is the file's own when it rises more than kOwnLineDb above
+// the loudest the other file has within kNearLineBins of it in any word.
+constexpr int kLineProminenceDb = 16;
+constexpr int kLineWords = dense::kWords;
+constexpr int kLineHeardDb = 20;
+constexpr int kOwnLineDb = 6;
+constexpr int kNearLineBins = 2;
+constexpr int kRingFrom = 4, kRingTo = 8;
+static_assert(kRingTo <= fine::kPad && kNearLineBins <= fine::kPad);
+
+using FineRows = std::array<const std::uint8_t *, dense::kWords>;
+
+FineRows fineRows(const Stretch &s, int first)
+{
+    FineRows rows;
+    for (int i = 0; i < dense::kWords; ++i)
+        rows[i] = s.fine.data() + static_cast<std::ptrdiff_t>(first + i * fp::kStride) * fine::kBins;
+    return rows;
+}
+
+// Per band bin, the loudest level within kNearLineBins of it in any word.
+std::array<std::uint8_t, fine::kBandBins> nearOf(const FineRows &rows)
+{
+    std::array<std::uint8_t, fine::kBins> loudest{};
+    for (const std::uint8_t *row : rows)
+        for (int b = 0; b < fine::kBins; ++b)
+            loudest[b] = std::max(loudest[b], row[b]);
+    std::array<std::uint8_t, fine::kBandBins> near{};
+    for (int b = 0; b < fine::kBandBins; ++b)
+        near[b] = *std::max_element(loudest.begin() + fine::kPad + b - kNearLineBins,
+                                    loudest.begin() + fine::kPad + b + kNearLineBins + 1);
+    return near;
+}
+
+std::vector<SteadyLine> linesOf(const FineRows &rows)
+{
+    std::array<std::uint8_t, fine::kBins> steady{};
+    for (int b = 0; b < fine::kBins; ++b) {
+        std::array<std::uint8_t, dense::kWords> v;
+        for (int i = 0; i < dense::kWords; ++i)
+            v[i] = rows[i][b];
+        // The median of an even count: the mean of the middle two.
+        std::sort(v.begin(), v.end());
+        steady[b] = static_cast<std::uint8_t>((v[dense::kWords / 2 - 1] + v[dense::kWords / 2] + 1) / 2);
+    }
+    const int top = *std::max_element(steady.begin() + fine::kPad, steady.end() - fine::kPad);
+    auto peakIn = [](const std::uint8_t *row, int b) { return row[b] > row[b - 1] && row[b] >= row[b + 1]; };
+    std::vector<SteadyLine> lines;
+    for (int b = fine::kPad; b < fine::kBins - fine::kPad; ++b) {
+        const int level = steady[b];
+        if (level < top - kLineHeardDb || !peakIn(steady.data(), b))
+            continue;
+        int ring = 0;
+        for (int d = kRingFrom; d <= kRingTo; ++d)
+            ring += steady[b - d] + steady[b + d];
+        if (level * 2 * (kRingTo - kRingFrom + 1) < ring + kLineProminenceDb * 2 * (kRingTo - kRingFrom + 1))
+            continue;
+        int words = 0;
+        for (const std::uint8_t *row : rows)
+            words += peakIn(row, b - 1) || peakIn(row, b) || peakIn(row, b + 1);
+        if (words >= kLineWords)
+            lines.push_back({static_cast<std::uint16_t>(b - fine::kPad), static_cast<std::uint8_t>(level)});
+    }
+    return lines;
+}
+
+// Lines of one file that rise above everything of the other near them,
+// `gain` being how much louder the first of them is overall.
+void countOwnLines(const std::vector<SteadyLine> &lines, const std::array<std::uint8_t, fine::kBandBins> &near,
+                   int gain, long &own, long &heard)
+{
+    for (const SteadyLine &l : lines) {
+        ++heard;
+        own += l.db - gain > near[l.bin] + kOwnLineDb;
+    }
+}
+
 DenseShape shapeAt(const Stretch &s, int first)
 {
     DenseShape out;
     for (int i = 0; i < dense::kWords; ++i)
         std::copy_n(s.shape.begin() + static_cast<std::ptrdiff_t>(first + i * fp::kStride) * shape::kBands,
                     shape::kBands, out.db.begin() + i * shape::kBands);
+    const FineRows rows = fineRows(s, first);
+    out.near = nearOf(rows);
+    out.lines = linesOf(rows);
+    out.lines.shrink_to_fit();
     return out;
 }
 
@@ -95,6 +180,8 @@ void compareShapes(const DenseShape &mine, const DensePrint &print, const Stretc
     ++count.prints;
     countOwn(other, mine, used, topOther, *middle, count.added, count.heardTheirs);
     countOwn(mine, other, used, topMine, -*middle, count.lost, count.heardMine);
+    countOwnLines(other.lines, mine.near, *middle, count.linesAdded, count.linesTheirs);
+    countOwnLines(mine.lines, other.near, -*middle, count.linesLost, count.linesMine);
 }
 
 std::vector<double> densePlaces(const Outline &o)

@@ -26,9 +26,20 @@ constexpr int kMinWords = 3;
 
 using DensePrint = Print<dense::kWords>;
 
-// The spectral shape under a compared print, one row of band levels per word.
+// A line of a print: a fine bin whose level holds above its neighbours
+// over the print, and that level in whole dB.
+struct SteadyLine {
+    std::uint16_t bin; // of the band, from fine::kLowBin
+    std::uint8_t db;
+};
+
+// The spectral shape under a compared print, one row of band levels per word;
+// and at fine resolution the print's lines and, per bin, the loudest level
+// near it over the print, against which another file's lines are held.
 struct DenseShape {
     std::array<std::uint8_t, dense::kWords * shape::kBands> db{};
+    std::array<std::uint8_t, fine::kBandBins> near{};
+    std::vector<SteadyLine> lines;
 };
 
 // What a group keeps of its first file: the compared prints (the even
@@ -46,24 +57,34 @@ using HalfwayPrint = std::function<std::optional<DensePrint>(std::size_t k)>;
 // near it in time and pitch, once their gain is evened out, among the places
 // loud enough to count. A codec takes away and smears; another recording
 // mixed in adds where it is louder than the music around it.
+// The same for lines: a line of one file whose level rises above everything
+// the other has within two fine bins anywhere under the print.
 struct ShapeCount {
     long added = 0, heardTheirs = 0; // the new file's own places, of its places
     long lost = 0, heardMine = 0;    // the first file's own places, of its places
+    long linesAdded = 0, linesTheirs = 0; // the new file's own lines, of its lines
+    long linesLost = 0, linesMine = 0;    // the first file's own lines, of its lines
     double gainDb = 0;               // summed over the prints: how much louder the new file is
     int prints = 0;
     ShapeCount &operator+=(const ShapeCount &o)
     {
         added += o.added, heardTheirs += o.heardTheirs, lost += o.lost, heardMine += o.heardMine;
+        linesAdded += o.linesAdded, linesTheirs += o.linesTheirs, linesLost += o.linesLost, linesMine += o.linesMine;
         gainDb += o.gainDb, prints += o.prints;
         return *this;
     }
     double gain() const { return prints ? gainDb / prints : 0; }
-    double share() const
+    double share() const { return std::max(ratio(added, heardTheirs), ratio(lost, heardMine)); }
+    // Whether either file has at least `count` own lines, more than `share`
+    // of its lines.
+    bool hasOwnLines(long count, double share) const
     {
-        const double a = heardTheirs ? static_cast<double>(added) / static_cast<double>(heardTheirs) : 0;
-        const double l = heardMine ? static_cast<double>(lost) / static_cast<double>(heardMine) : 0;
-        return std::max(a, l);
+        return (linesAdded >= count && ratio(linesAdded, linesTheirs) > share) ||
+               (linesLost >= count && ratio(linesLost, linesMine) > share);
     }
+
+private:
+    static double ratio(long own, long of) { return of ? static_cast<double>(own) / static_cast<double>(of) : 0; }
 };
 
 // Adds the shape under the first file's print to `count` against the new

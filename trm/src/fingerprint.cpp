@@ -1,6 +1,7 @@
 #include "fingerprint.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace trm {
@@ -15,6 +16,21 @@ void shapeOf(const float *power, const std::array<int, shape::kBands + 1> &edges
             e += power[k];
         const double db = 10 * std::log10(static_cast<double>(e) + 1e-12) + 120;
         out[b] = static_cast<std::uint8_t>(std::clamp(std::lround(db), 0L, 255L));
+    }
+}
+
+// The same whole dB for single bins, of which there are many more: log2
+// from the float's exponent and a quadratic in its mantissa m, which
+// stands for 1 + log2(m) (within 0.02 dB).
+void fineOf(const float *power, std::uint8_t *out)
+{
+    for (int b = 0; b < fine::kBins; ++b) {
+        const auto bits = std::bit_cast<std::uint32_t>(power[fine::kFirstBin + b] + 1e-12f);
+        const auto exponent = static_cast<float>(static_cast<int>(bits >> 23) - 128);
+        const float m = std::bit_cast<float>((bits & 0x7fffffu) | 0x3f800000u);
+        const float log2 = exponent + (-0.34484843f * m + 2.02466578f) * m - 0.67487759f;
+        const float db = log2 * 3.01029996f + 120.5f;
+        out[b] = static_cast<std::uint8_t>(std::clamp(db, 0.0f, 255.0f));
     }
 }
 
@@ -51,6 +67,7 @@ void Fingerprinter::analyze(const float *samples, int count, Stretch &out, bool 
     out.bits.assign(static_cast<std::size_t>(count), 0);
     out.levels.assign(static_cast<std::size_t>(count), Level::Quiet);
     out.shape.assign(withShape ? static_cast<std::size_t>(count) * shape::kBands : 0, 0);
+    out.fine.assign(withShape ? static_cast<std::size_t>(count) * fine::kBins : 0, 0);
     std::array<float, fp::kBands> previous{}, current{};
     float previousTotal = 0;
     for (int f = 0; f <= count; ++f) {
@@ -74,8 +91,10 @@ void Fingerprinter::analyze(const float *samples, int count, Stretch &out, bool 
             // A word is as quiet as the quieter of its two frames.
             const float softer = std::min(total, previousTotal);
             out.bits[f - 1] = word;
-            if (withShape)
+            if (withShape) {
                 shapeOf(power_.data(), shapeEdges_, out.shape.data() + static_cast<std::ptrdiff_t>(f - 1) * shape::kBands);
+                fineOf(power_.data(), out.fine.data() + static_cast<std::ptrdiff_t>(f - 1) * fine::kBins);
+            }
             out.levels[f - 1] = softer < quietEnergy_ ? Level::Quiet
                                 : softer > loudEnergy_ ? Level::Loud
                                                        : Level::Faint;

@@ -42,6 +42,21 @@ constexpr double kLowHz = 150;
 constexpr double kHighHz = 5000;
 } // namespace shape
 
+// Finer still, under the same prints: the analysis frame's own bins (5.4 Hz)
+// in whole dB. Another recording mixed in far below the music still holds
+// its notes at pitches between the music's partials, where semitone bands
+// cannot see them; a codec drops or smears weak partials, and its noise does
+// not hold still.
+namespace fine {
+constexpr int kLowBin = 56;   // 300 Hz
+constexpr int kHighBin = 446; // 2400 Hz, exclusive
+// Bins kept beyond either end, for the neighbourhoods of the band's bins.
+constexpr int kPad = 8;
+constexpr int kFirstBin = kLowBin - kPad;
+constexpr int kBins = kHighBin - kLowBin + 2 * kPad; // per word
+constexpr int kBandBins = kHighBin - kLowBin;
+} // namespace fine
+
 enum class Level : std::uint8_t { Quiet, Faint, Loud };
 
 // Words of consecutive hops of one stretch of audio.
@@ -49,6 +64,7 @@ struct Stretch {
     std::vector<std::uint32_t> bits;
     std::vector<Level> levels;
     std::vector<std::uint8_t> shape; // shape::kBands per word, when asked for
+    std::vector<std::uint8_t> fine;  // fine::kBins per word, when asked for
     int size() const { return static_cast<int>(bits.size()); }
 };
 
@@ -75,7 +91,7 @@ class Fingerprinter {
 public:
     Fingerprinter();
     // samples: fp::samplesFor(count) at fp::kRate; fills `count` words, and
-    // their shape when `withShape`.
+    // their shape and fine levels when `withShape`.
     void analyze(const float *samples, int count, Stretch &out, bool withShape = false);
 
 private:

@@ -177,7 +177,9 @@ std::optional<const Matcher::Group *> Matcher::find(StretchReader &reader, Outli
             return std::nullopt;
         if (r->heard == 0 || r->heard < rules_.minHeardShare * r->places || r->worst > rules_.maxPrintRate ||
             r->mean > rules_.maxMeanRate ||
-            r->shapes.share() > rules_.maxOwnShapeShare || std::abs(r->shapes.gain()) > rules_.maxGainDb)
+            r->shapes.share() > rules_.maxOwnShapeShare ||
+            r->shapes.hasOwnLines(rules_.minOwnLines, rules_.maxOwnLineShare) ||
+            std::abs(r->shapes.gain()) > rules_.maxGainDb)
             continue;
         const std::pair<double, double> closeness{r->shapes.share(), r->mean};
         if (!best || closeness < bestCloseness || (closeness == bestCloseness && c.index < *best)) {

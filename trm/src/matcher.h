@@ -43,6 +43,14 @@ struct MatchRules {
     // the other's: clipping adds up to 0.15 %, a low bit rate takes away up
     // to 0.09 %; a recording mixed in at -20 dB adds 0.4-7 % in many tracks.
     double maxOwnShapeShare = 0.0025;
+    // Lines of one file that the other lacks: a pair fails with this many of
+    // either file's own and more than this share of its lines. Copies down
+    // to the lowest bit rates had at most one (a weak partial that one codec
+    // drops); a recording mixed in at -20 dB that stays under the music's
+    // bands still holds notes between its partials, two or more in most.
+    // The share keeps chance lines of a long track from adding up.
+    long minOwnLines = 2;
+    double maxOwnLineShare = 0.005;
     // Highest gain between two copies. Up to this, sound never turns into
     // silence between them; past it, a chain of copies each a little softer
     // would join music with what is nearly silence, in whichever order

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -92,6 +94,33 @@ TEST(Fingerprint, SilenceIsNoEvidenceButSoundAgainstSilenceIsAMismatch)
         EXPECT_GE(a.rate(), c.low) << c.what;
         EXPECT_LE(a.rate(), c.high) << c.what;
     }
+}
+
+TEST(Fingerprint, FineLevelsAreWholeDecibelsOfEachBin)
+{
+    // A tone and faint noise, so that the levels span some 100 dB; word 0
+    // is the frame one hop in, windowed as the fingerprint windows it.
+    std::vector<float> signal = noise(7, kLength, 1e-4f);
+    for (std::size_t i = 0; i < signal.size(); ++i)
+        signal[i] += static_cast<float>(0.25 * std::sin(2 * M_PI * 1000 * static_cast<double>(i) / trm::fp::kRate));
+    trm::Fingerprinter f;
+    trm::Stretch s;
+    f.analyze(signal.data(), 4, s, true);
+    ASSERT_EQ(s.fine.size(), 4u * trm::fine::kBins);
+    std::vector<float> frame(trm::fp::kFrameSize), power(trm::fp::kFrameSize / 2 + 1);
+    for (int i = 0; i < trm::fp::kFrameSize; ++i)
+        frame[i] = signal[kHop + i] * static_cast<float>(0.5 - 0.5 * std::cos(2 * M_PI * i / trm::fp::kFrameSize));
+    trm::PowerSpectrum(trm::fp::kFrameSize).compute(frame.data(), power.data());
+    int lowest = 255, highest = 0;
+    for (int b = 0; b < trm::fine::kBins; ++b) {
+        const double db = 10 * std::log10(static_cast<double>(power[trm::fine::kFirstBin + b]) + 1e-12) + 120;
+        EXPECT_NEAR(s.fine[b], db, 0.55) << "bin " << b;
+        lowest = std::min<int>(lowest, s.fine[b]);
+        highest = std::max<int>(highest, s.fine[b]);
+    }
+    EXPECT_GT(highest - lowest, 60);
+    f.analyze(signal.data(), 4, s, false);
+    EXPECT_TRUE(s.fine.empty()); // only where shapes are asked for
 }
 
 } // namespace

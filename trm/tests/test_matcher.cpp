@@ -164,6 +164,51 @@ TEST(Matcher, KeepsApartWhatLacksOrChangesAudio)
     }
 }
 
+// Music whose partials hold still: four notes at once, changing every 2 s,
+// each `detuneHz` higher.
+float heldNotes(unsigned seed, double t, double detuneHz = 0)
+{
+    const int step = static_cast<int>(std::floor(t / 2));
+    std::uint32_t h = static_cast<std::uint32_t>(step) * 2654435761u ^ seed * 0x9e3779b9u;
+    float v = 0;
+    for (int k = 0; k < 4; ++k) {
+        h = h * 1664525u + 1013904223u;
+        const double hz = 800 + (h >> 8) % 1500 + detuneHz;
+        v += static_cast<float>(0.2 * std::sin(2 * M_PI * hz * t));
+    }
+    return v;
+}
+
+TEST(Matcher, KeepsApartARecordingMixedInBetweenTheMusicsPartials)
+{
+    // Chords for the bits, held notes for the lines. Each note of the other
+    // recording lies 70 Hz above one of the song's and 16 dB under it:
+    // inside the song's semitone bands everywhere, so the band levels cannot
+    // tell; between its partials, where a copy has nothing, it holds a line.
+    const Signal song = [](double t) { return chords(1, t) + heldNotes(1, t); };
+    const Signal mixed = [=](double t) { return song(t) + 0.15f * heldNotes(1, t, 70); };
+    trm::MatchRules bandsOnly;
+    bandsOnly.minOwnLines = 1000000;
+    struct Case {
+        const char *what;
+        trm::MatchRules rules;
+        Signal other;
+        bool together;
+    };
+    const Case cases[] = {
+        {"a copy 6 dB softer, 0.5 s of silence before", {}, padded(0.5, scaled(0.5f, song)), true},
+        {"the mix", {}, mixed, false},
+        {"the mix, band levels only", bandsOnly, mixed, true},
+    };
+    for (const Case &c : cases)
+        for (bool swap : {false, true}) {
+            trm::Matcher m(c.rules);
+            const Track a{kSongSeconds, song}, b{kSongSeconds + 0.5, c.other};
+            const std::string first = sign(m, "first", swap ? b : a);
+            EXPECT_EQ(sign(m, "second", swap ? a : b) == first, c.together) << c.what << (swap ? ", swapped" : "");
+        }
+}
+
 // Where the song's dense prints lie, in seconds.
 std::vector<double> densePlacesOfSong()
 {
