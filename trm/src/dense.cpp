@@ -212,6 +212,14 @@ std::optional<DenseFile> takeDense(StretchReader &reader, const Outline &o)
     return file;
 }
 
+std::size_t bytesOf(const DenseFile &file)
+{
+    std::size_t bytes = file.prints.capacity() * sizeof(DensePrint) + file.shapes.capacity() * sizeof(DenseShape);
+    for (const DenseShape &shape : file.shapes)
+        bytes += shape.lines.capacity() * sizeof(SteadyLine);
+    return bytes;
+}
+
 std::optional<DensePrint> takeDensePrint(StretchReader &reader, const Outline &o, std::size_t k)
 {
     const std::vector<double> places = densePlaces(o);

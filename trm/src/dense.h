@@ -50,6 +50,9 @@ struct DenseFile {
     std::vector<DenseShape> shapes;
 };
 
+// The heap a file's compared prints hold.
+std::size_t bytesOf(const DenseFile &file);
+
 // The first file's print at odd place `k`; empty when it cannot be read.
 using HalfwayPrint = std::function<std::optional<DensePrint>(std::size_t k)>;
 

@@ -110,8 +110,10 @@ private:
     std::optional<StretchReader> reader_;
 };
 
-const DenseFile *Matcher::densePrints(Group &g)
+const DenseFile *Matcher::densePrints(std::uint32_t index)
 {
+    Group &g = groups_[index];
+    g.lastCompared = ++comparisons_;
     if (g.denseState == Group::Dense::NotRead) {
         g.denseState = Group::Dense::Unreadable;
         if (const std::unique_ptr<AudioSource> source = g.open(g.path.c_str()))
@@ -121,9 +123,27 @@ const DenseFile *Matcher::densePrints(Group &g)
                     g.dense.prints.shrink_to_fit();
                     g.dense.shapes.shrink_to_fit();
                     g.denseState = Group::Dense::Read;
+                    kept_.push_back(index);
+                    keptBytes_ += bytesOf(g.dense);
+                    keepWithinBudget(index);
                 }
     }
     return g.denseState == Group::Dense::Read ? &g.dense : nullptr;
+}
+
+void Matcher::keepWithinBudget(std::uint32_t keep)
+{
+    while (keptBytes_ > rules_.maxKeptDenseBytes && kept_.size() > 1) {
+        auto oldest = kept_.end();
+        for (auto it = kept_.begin(); it != kept_.end(); ++it)
+            if (*it != keep && (oldest == kept_.end() || groups_[*it].lastCompared < groups_[*oldest].lastCompared))
+                oldest = it;
+        Group &g = groups_[*oldest];
+        keptBytes_ -= bytesOf(g.dense);
+        g.dense = {};
+        g.denseState = Group::Dense::NotRead;
+        kept_.erase(oldest);
+    }
 }
 
 std::optional<const Matcher::Group *> Matcher::find(StretchReader &reader, Outline &o)
@@ -167,7 +187,7 @@ std::optional<const Matcher::Group *> Matcher::find(StretchReader &reader, Outli
         if (c.index == best)
             continue;
         Group &g = groups_[c.index];
-        const DenseFile *file = densePrints(g);
+        const DenseFile *file = densePrints(c.index);
         if (!file)
             continue;
         HalfwayReader halfway(g);

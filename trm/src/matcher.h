@@ -61,6 +61,11 @@ struct MatchRules {
     // them empty, and two such files agree on the little that is left
     // whatever they hold.
     double minHeardShare = 0.5;
+    // The compared prints of groups' first files are kept up to this many
+    // bytes in all; past it, those of the group compared with longest ago
+    // are dropped and read again from its file should a later file need
+    // them. A collection of many duplicates would otherwise keep them all.
+    std::size_t maxKeptDenseBytes = 4u << 20;
     // Head and tail offsets this close are one proposal.
     int maxDriftHops = 2;
     // Files without audible audio are one group when their lengths agree.
@@ -97,6 +102,7 @@ private:
         // Read from the first file when a candidate first needs them.
         DenseFile dense;
         enum class Dense : std::uint8_t { NotRead, Read, Unreadable } denseState = Dense::NotRead;
+        std::uint64_t lastCompared = 0;
     };
     struct Candidate {
         std::uint32_t index;
@@ -110,7 +116,8 @@ private:
     // outline's anchor prints.
     std::optional<const Group *> find(StretchReader &reader, Outline &outline);
     std::vector<Candidate> alignments(std::uint32_t index, const Outline &outline, const AnchorSearch &search) const;
-    const DenseFile *densePrints(Group &group);
+    const DenseFile *densePrints(std::uint32_t index);
+    void keepWithinBudget(std::uint32_t keep);
     const Group *findSilent(const Outline &outline) const;
     Key freshKey(const Outline &outline);
     static std::string text(const Key &key);
@@ -121,6 +128,10 @@ private:
     std::deque<Group> groups_;
     std::unordered_map<std::int64_t, std::vector<std::uint32_t>> byAudible_, bySilentLength_;
     std::unordered_set<Key, KeyHash> issued_;
+    // Groups whose compared prints are kept, and their bytes in all.
+    std::vector<std::uint32_t> kept_;
+    std::size_t keptBytes_ = 0;
+    std::uint64_t comparisons_ = 0;
 };
 
 } // namespace trm

@@ -32,8 +32,16 @@ std::map<std::string, Track> &tracks()
     return table;
 }
 
+// How often each track was opened.
+std::map<std::string, int> &opens()
+{
+    static std::map<std::string, int> table;
+    return table;
+}
+
 std::unique_ptr<trm::AudioSource> openTrack(const char *path)
 {
+    ++opens()[path];
     const auto it = tracks().find(path);
     if (it == tracks().end())
         return nullptr;
@@ -413,6 +421,28 @@ TEST(Matcher, AGroupWhoseFirstFileIsGoneTakesNoMoreMembers)
     const std::string b = sign(m, "copy", {kSongSeconds, kSong});
     EXPECT_EQ(b.size(), 32u);
     EXPECT_NE(b, a);
+}
+
+TEST(Matcher, ReadsAGroupsComparedPrintsAgainAfterDroppingThemForOthers)
+{
+    // Of other lengths, so that neither is ever compared with the other.
+    auto song = [](unsigned seed, float gain) -> Track {
+        const double seconds = seed == 1 ? kSongSeconds : kSongSeconds / 2;
+        return {seconds, [=](double t) { return t < seconds ? gain * chords(seed, t) : 0.0f; }};
+    };
+    trm::MatchRules keepingOne; // only the prints of the group compared last
+    keepingOne.maxKeptDenseBytes = 1;
+    for (const trm::MatchRules &rules : {trm::MatchRules{}, keepingOne}) {
+        const bool dropping = rules.maxKeptDenseBytes == 1;
+        trm::Matcher m(rules);
+        const std::string a = sign(m, "a", song(1, 1)), b = sign(m, "b", song(5, 1));
+        EXPECT_NE(a, b);
+        EXPECT_EQ(sign(m, "a, softer", song(1, 0.5f)), a);
+        EXPECT_EQ(sign(m, "b, softer", song(5, 0.5f)), b);
+        const int before = opens()["a"];
+        EXPECT_EQ(sign(m, "a, louder", song(1, 1.5f)), a) << dropping;
+        EXPECT_EQ(opens()["a"] - before, dropping ? 1 : 0) << dropping;
+    }
 }
 
 TEST(Matcher, GivesTheSameTextsForTheSameSequence)

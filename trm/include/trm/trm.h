@@ -27,9 +27,11 @@
  *   - a group whose first file has been moved, deleted or changed since it was
  *     signed takes no further members;
  *   - retained memory grows by about 0.4 KiB plus the length of the path for
- *     every new group, and by 36 bytes per 4 s of a group's first file once a
- *     later file has been compared with it; a file that joins an existing
- *     group adds nothing.
+ *     every new group, and by about 1 KiB per 4 s of a group's first file
+ *     once a later file has been compared with it, up to 4 MiB for all
+ *     groups together: past that, what was read for the group compared with
+ *     longest ago is dropped and read again from its first file when needed.
+ *     A file that joins an existing group adds nothing.
  *
  * Threading: calls are meant to come one at a time from a single thread.
  * They are serialised internally, so concurrent calls are safe but gain
