@@ -3,10 +3,12 @@
 # packages: every recording re-encoded and altered in the ways copies of one
 # recording differ (and in the ways different recordings can look alike).
 # Usage: make_corpus.sh OUT TAGGER; writes OUT/manifest (format recording
-# variant seconds path) and is a no-op when OUT/manifest exists.
+# variant seconds path) and is a no-op when OUT/manifest exists. sox runs
+# repeatable (-R): its dither and noise are the same on every machine, and so
+# is every figure measured on the corpus.
 set -euo pipefail
 out=$1 tagger=$2
-version=2 # bump when the cases change, so that a cached corpus is rebuilt
+version=3 # bump when the cases change, so that a cached corpus is rebuilt
 [[ -s $out/manifest && $(cat "$out/version" 2>/dev/null) == "$version" ]] && exit 0
 rm -rf "$out"
 mkdir -p "$out/wav" "$out/mp3" "$out/ogg" "$out/bad"
@@ -25,7 +27,7 @@ i=0
 for src in "${sources[@]}"; do
   i=$((i + 1))
   printf 'r%02d\t%s\0' "$i" "$src"
-done | xargs -0 -P 8 -I{} bash -c 'IFS=$'"'"'\t'"'"' read -r id src <<<"{}"; sox -q "$src" -r 44100 -c 2 -b 16 "wav/$id.wav"'
+done | xargs -0 -P 8 -I{} bash -c 'IFS=$'"'"'\t'"'"' read -r id src <<<"{}"; sox -R -q "$src" -r 44100 -c 2 -b 16 "wav/$id.wav"'
 
 encode() { # id next-id
   local id=$1 next=$2 w=wav/$1.wav t; t=$(mktemp -d)
@@ -46,13 +48,13 @@ encode() { # id next-id
   oggenc --quiet -q -1 -o "ogg/$id.q-1.ogg" "$w"
   oggenc --quiet -q 0 -o "ogg/$id.q0.ogg" "$w"
   vorbiscomment -w -t "TITLE=Retagged $id" "ogg/$id.plain.ogg" "ogg/$id.retag.ogg"
-  sox -q "$w" -r 48000 "$t/r48.wav" && both "$t/r48.wav" r48k
-  sox -q "$w" -r 22050 "$t/r22.wav" && both "$t/r22.wav" r22k
-  sox -q "$w" -c 1 "$t/mono.wav" && both "$t/mono.wav" mono
-  sox -q "$w" "$t/clip.wav" vol 3dB 2>/dev/null && both "$t/clip.wav" clip3db
-  sox -q "$w" "$t/soft.wav" vol -6dB && both "$t/soft.wav" minus6db
-  sox -q --norm "$w" "$t/norm.wav" && both "$t/norm.wav" normalised
-  sox -q "$w" "$t/fade.wav" fade t 0 "$secs" 5 && both "$t/fade.wav" fadeout5
+  sox -R -q "$w" -r 48000 "$t/r48.wav" && both "$t/r48.wav" r48k
+  sox -R -q "$w" -r 22050 "$t/r22.wav" && both "$t/r22.wav" r22k
+  sox -R -q "$w" -c 1 "$t/mono.wav" && both "$t/mono.wav" mono
+  sox -R -q "$w" "$t/clip.wav" vol 3dB 2>/dev/null && both "$t/clip.wav" clip3db
+  sox -R -q "$w" "$t/soft.wav" vol -6dB && both "$t/soft.wav" minus6db
+  sox -R -q --norm "$w" "$t/norm.wav" && both "$t/norm.wav" normalised
+  sox -R -q "$w" "$t/fade.wav" fade t 0 "$secs" 5 && both "$t/fade.wav" fadeout5
   # A transcode chain: MP3 to Ogg to MP3, and the other way round.
   lame --quiet --decode "mp3/$id.cbr128.mp3" "$t/c1.wav" && oggenc --quiet -q 2 -o "$t/c1.ogg" "$t/c1.wav"
   oggdec -Q -o "$t/c2.wav" "$t/c1.ogg" && mp3 "$t/c2.wav" chain
@@ -60,38 +62,38 @@ encode() { # id next-id
   lame --quiet --decode "$t/c3.mp3" "$t/c4.wav" && ogg "$t/c4.wav" chain
   ffmpeg -loglevel error -i "$w" -c:a libshine -b:a 128k "mp3/$id.ffmpeg.mp3"
   ffmpeg -loglevel error -i "$w" -c:a vorbis -strict -2 "ogg/$id.ffmpeg.ogg"
-  for s in 0.3 1 2.5; do sox -q "$w" "$t/p.wav" pad "$s" 0 && both "$t/p.wav" "padstart$s"; done
-  for s in 0.5 2 5; do sox -q "$w" "$t/p.wav" pad 0 "$s" && both "$t/p.wav" "padend$s"; done
+  for s in 0.3 1 2.5; do sox -R -q "$w" "$t/p.wav" pad "$s" 0 && both "$t/p.wav" "padstart$s"; done
+  for s in 0.5 2 5; do sox -R -q "$w" "$t/p.wav" pad 0 "$s" && both "$t/p.wav" "padend$s"; done
   for s in 0.5 1; do
-    sox -q "$w" "$t/p.wav" trim "$s" && both "$t/p.wav" "trimstart$s"
-    sox -q "$w" "$t/p.wav" trim 0 "$(calc "$secs - $s")" && both "$t/p.wav" "trimend$s"
+    sox -R -q "$w" "$t/p.wav" trim "$s" && both "$t/p.wav" "trimstart$s"
+    sox -R -q "$w" "$t/p.wav" trim 0 "$(calc "$secs - $s")" && both "$t/p.wav" "trimend$s"
   done
 
   # Different recordings that share much with this one: 5 s (and 20 s)
   # replaced by the next recording, a remix, tempo and speed changes.
   local o=wav/$next.wav mid osecs; mid=$(calc "$secs / 2 - 2.5"); osecs=$(soxi -D "$o")
   splice() { # at, seconds, name; the other recording may be shorter
-    sox -q "$w" "$t/a.wav" trim 0 "$1"
-    sox -q "$o" "$t/b.wav" trim "$(calc "$1 < $osecs - $2 ? $1 : $osecs - $2")" "$2"
-    sox -q "$w" "$t/c.wav" trim "$(calc "$1 + $2")"
-    sox -q "$t/a.wav" "$t/b.wav" "$t/c.wav" "$t/s.wav" && both "$t/s.wav" "$3"
+    sox -R -q "$w" "$t/a.wav" trim 0 "$1"
+    sox -R -q "$o" "$t/b.wav" trim "$(calc "$1 < $osecs - $2 ? $1 : $osecs - $2")" "$2"
+    sox -R -q "$w" "$t/c.wav" trim "$(calc "$1 + $2")"
+    sox -R -q "$t/a.wav" "$t/b.wav" "$t/c.wav" "$t/s.wav" && both "$t/s.wav" "$3"
   }
   splice 0 5 splicestart
   splice "$mid" 5 splicemid
   splice "$(calc "$secs - 5")" 5 spliceend
   if awk "BEGIN{exit !($secs > 60)}"; then splice "$(calc "$secs / 2 - 10")" 20 splice20; fi
-  sox -q -m "$w" -v 0.1 "$o" "$t/m.wav" trim 0 "$secs" && both "$t/m.wav" remix20db
-  sox -q "$w" "$t/x.wav" tempo 1.02 && both "$t/x.wav" tempo+2
-  sox -q "$w" "$t/x.wav" tempo 0.98 && both "$t/x.wav" tempo-2
-  sox -q "$w" "$t/x.wav" speed 1.02 && both "$t/x.wav" speed+2
+  sox -R -q -m "$w" -v 0.1 "$o" "$t/m.wav" trim 0 "$secs" && both "$t/m.wav" remix20db
+  sox -R -q "$w" "$t/x.wav" tempo 1.02 && both "$t/x.wav" tempo+2
+  sox -R -q "$w" "$t/x.wav" tempo 0.98 && both "$t/x.wav" tempo-2
+  sox -R -q "$w" "$t/x.wav" speed 1.02 && both "$t/x.wav" speed+2
   # Short tracks, where a tempo change moves the end by little.
-  sox -q "$w" "$t/s20.wav" trim 0 20 && both "$t/s20.wav" short20
-  sox -q "$t/s20.wav" "$t/x.wav" tempo 1.02 && both "$t/x.wav" short20tempo+2
+  sox -R -q "$w" "$t/s20.wav" trim 0 20 && both "$t/s20.wav" short20
+  sox -R -q "$t/s20.wav" "$t/x.wav" tempo 1.02 && both "$t/x.wav" short20tempo+2
   # Cut to one length for all recordings, also 40 dB down; and the same
   # length of silence, of hiss below -70 dBFS and of faint music.
-  sox -q "$w" "$t/c30.wav" trim 0 30 && both "$t/c30.wav" same30
-  sox -q "$t/c30.wav" "$t/q.wav" vol -40dB && both "$t/q.wav" same30quiet
-  sox -q "$t/c30.wav" "$t/q.wav" vol -50dB && both "$t/q.wav" same30faint
+  sox -R -q "$w" "$t/c30.wav" trim 0 30 && both "$t/c30.wav" same30
+  sox -R -q "$t/c30.wav" "$t/q.wav" vol -40dB && both "$t/q.wav" same30quiet
+  sox -R -q "$t/c30.wav" "$t/q.wav" vol -50dB && both "$t/q.wav" same30faint
   rm -rf "$t"
 }
 export -f encode
@@ -104,11 +106,12 @@ done | xargs -0 -P "$(nproc)" -I{} bash -c 'encode {}'
 # length never matches; silence and inaudible hiss may match each other only.
 for n in 1 2 3 4; do
   for colour in white pink brown; do
-    sox -q -n -r 44100 -c 2 -b 16 "wav/$colour$n.wav" synth 30 ${colour}noise vol 0.3
+    # Repeatable noise is one sequence: each file takes its own 30 s of it.
+    sox -R -q -n -r 44100 -c 2 -b 16 "wav/$colour$n.wav" synth $((30 * n)) ${colour}noise vol 0.3 trim $((30 * (n - 1)))
   done
-  sox -q -n -r 44100 -c 2 -b 16 "wav/hiss$n.wav" synth 30 whitenoise vol -80dB
+  sox -R -q -n -r 44100 -c 2 -b 16 "wav/hiss$n.wav" synth $((30 * n)) whitenoise vol -80dB trim $((30 * (n - 1)))
 done
-sox -q -n -r 44100 -c 2 -b 16 wav/silence.wav trim 0 30
+sox -R -q -n -r 44100 -c 2 -b 16 wav/silence.wav trim 0 30
 for f in wav/white* wav/pink* wav/brown* wav/hiss* wav/silence.wav; do
   b=$(basename "$f" .wav)
   lame --quiet -V 2 "$f" "mp3/$b.plain.mp3" &
@@ -117,7 +120,7 @@ done
 wait
 
 # One long track (four recordings back to back) for the memory figures.
-sox wav/r0[1-4].wav wav/long.wav
+sox -R wav/r0[1-4].wav wav/long.wav
 lame --quiet -V 2 wav/long.wav mp3/long.mp3 &
 oggenc --quiet -q 5 -o ogg/long.ogg wav/long.wav &
 wait
