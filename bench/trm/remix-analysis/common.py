@@ -2,6 +2,8 @@
 spectrograms, and which pairs of a recording count as copies or remixes."""
 import os
 import subprocess
+import sys
+from multiprocessing import Pool
 
 import numpy as np
 
@@ -127,3 +129,18 @@ def stft(x, n=1024, hop=256):
     for s in range(0, frames, 2048):
         out[s:s + 2048] = np.fft.rfft(x[idx[s:s + 2048]] * w, axis=1)
     return out
+
+
+def run_per_recording(job):
+    """Runs job((fmt, rec, out)) for every recording in both formats, or for
+    the recordings named in argv[2] (comma-separated), JOBS at a time; out is
+    argv[1]. Prints each job's result as it ends."""
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    recs = [f"r{i:02d}" for i in range(1, 34)]
+    jobs = [(fmt, rec, out) for rec in recs for fmt in ("mp3", "ogg")]
+    if len(sys.argv) > 2:
+        jobs = [j for j in jobs if j[1] in sys.argv[2].split(",")]
+    with Pool(int(os.environ.get("JOBS", 6))) as pool:
+        for t in pool.imap_unordered(job, jobs):
+            print(t, flush=True)

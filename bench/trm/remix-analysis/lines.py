@@ -14,8 +14,6 @@ can be chosen afterwards without recomputing.
 Usage: lines.py OUT_DIR [jobs]
 """
 import os
-import sys
-from multiprocessing import Pool
 
 import numpy as np
 
@@ -176,12 +174,4 @@ def job(arg):
 
 
 if __name__ == "__main__":
-    out = sys.argv[1]
-    os.makedirs(out, exist_ok=True)
-    recs = [f"r{i:02d}" for i in range(1, 34)]
-    jobs = [(fmt, rec, out) for rec in recs for fmt in ("mp3", "ogg")]
-    if len(sys.argv) > 2:
-        jobs = [j for j in jobs if j[1] in sys.argv[2].split(",")]
-    with Pool(int(os.environ.get("JOBS", 6))) as pool:
-        for t in pool.imap_unordered(job, jobs):
-            print(t, flush=True)
+    common.run_per_recording(job)
