@@ -8,7 +8,7 @@
 # is every figure measured on the corpus.
 set -euo pipefail
 out=$1 tagger=$2
-version=3 # bump when the cases change, so that a cached corpus is rebuilt
+version=4 # bump when the cases change, so that a cached corpus is rebuilt
 [[ -s $out/manifest && $(cat "$out/version" 2>/dev/null) == "$version" ]] && exit 0
 rm -rf "$out"
 mkdir -p "$out/wav" "$out/mp3" "$out/ogg" "$out/bad"
@@ -104,12 +104,16 @@ done | xargs -0 -P "$(nproc)" -I{} bash -c 'encode {}'
 
 # Noise and silence, 30 s like the cut recordings: different noise of one
 # length never matches; silence and inaudible hiss may match each other only.
+# Repeatable noise is one sequence, and pink or brown noise is white noise
+# through a filter, which the signatures do not see: each file takes its own
+# 30 s of the sequence.
+stretch=0
 for n in 1 2 3 4; do
   for colour in white pink brown; do
-    # Repeatable noise is one sequence: each file takes its own 30 s of it.
-    sox -R -q -n -r 44100 -c 2 -b 16 "wav/$colour$n.wav" synth $((30 * n)) ${colour}noise vol 0.3 trim $((30 * (n - 1)))
+    stretch=$((stretch + 1))
+    sox -R -q -n -r 44100 -c 2 -b 16 "wav/$colour$n.wav" synth $((30 * stretch)) ${colour}noise vol 0.3 trim $((30 * (stretch - 1)))
   done
-  sox -R -q -n -r 44100 -c 2 -b 16 "wav/hiss$n.wav" synth $((30 * n)) whitenoise vol -80dB trim $((30 * (n - 1)))
+  sox -R -q -n -r 44100 -c 2 -b 16 "wav/hiss$n.wav" synth $((30 * (n + 12))) whitenoise vol -80dB trim $((30 * (n + 11)))
 done
 sox -R -q -n -r 44100 -c 2 -b 16 wav/silence.wav trim 0 30
 for f in wav/white* wav/pink* wav/brown* wav/hiss* wav/silence.wav; do
