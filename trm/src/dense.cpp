@@ -7,6 +7,7 @@ namespace trm {
 namespace {
 
 constexpr long kSpan = fp::samplesFor(DensePrint::kSpanWords);
+static_assert(dense::kSpacingSeconds * fp::kRate + kSpan <= dense::kReplacedSeconds * fp::kRate);
 
 // How far apart two shapes may lie before a place counts as one side's own:
 // 3 bands (about 3 semitones) and one word to either side, 8 dB above all
@@ -336,21 +337,26 @@ std::optional<DenseResult> compareDense(StretchReader &reader, const Outline &mi
     // The compared prints follow the first file's span, so where the shared
     // audio ends short of it, or its last prints there are too quiet to
     // tell, up to a spacing of audio goes unseen; the half-way print there
-    // halves that.
+    // halves that. Where that audio is too short to hold a whole replaced
+    // stretch, the print guards less than the compared one beside it, and a
+    // faint one is let off as a faint compared print at an end would be.
     std::size_t firstIn = count, lastIn = 0;
     for (std::size_t k = 0; k < count; k += 2)
         if (rates[k] >= 0) {
             firstIn = std::min(firstIn, k);
             lastIn = std::max(lastIn, k);
         }
+    const double replaced = dense::kReplacedSeconds * fp::kRate;
     if (r.worst <= limits.agree && firstIn < count)
-        for (const std::size_t k : {firstIn - 1, lastIn + 1}) {
+        for (const auto &[k, unseen] : {std::pair{firstIn - 1, places[firstIn] + kSpan - lo},
+                                        std::pair{lastIn + 1, hi - places[lastIn]}}) {
             if (k >= count) // also firstIn - 1 for firstIn == 0
                 continue;
             const std::optional<double> rate = rateOf(k);
             if (!rate)
                 return std::nullopt;
-            r.worst = std::max(r.worst, *rate);
+            if (!(faint[k] && unseen < replaced && *rate <= limits.faintEdge))
+                r.worst = std::max(r.worst, *rate);
         }
     for (std::size_t k = 0; k < count; k += 2)
         if (!(letOff && k == letOffAt))

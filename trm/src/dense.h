@@ -14,9 +14,12 @@ namespace trm {
 
 namespace dense {
 constexpr int kWords = 8;
-// A candidate is compared on prints at most this far apart, so that any 5 s
-// stretch holds a whole one. The group's first file also keeps the prints
-// half-way between them, so that a 5 s stretch holds a whole neighbour too.
+// Other audio this long, anywhere, must cover a whole compared print.
+constexpr double kReplacedSeconds = 5;
+// A candidate is compared on prints at most this far apart, so that any
+// kReplacedSeconds stretch holds a whole one. The group's first file also
+// keeps the prints half-way between them, so that such a stretch holds a
+// whole neighbour too.
 constexpr double kSpacingSeconds = 4;
 // Hops a print may sit off the anchors' offset (their rounding, encoders).
 constexpr int kJitterHops = 2;

@@ -324,6 +324,36 @@ TEST(Matcher, ComparesTheHalfWayPrintWhereTheSharedAudioEndsShortOfTheLastCompar
     EXPECT_NE(sign(m, "trimmed, its end replaced", {shorter, endReplaced}), song);
 }
 
+TEST(Matcher, LetsOffAFaintHalfWayPrintAtAnEndTooShortToHoldAReplacedStretch)
+{
+    // As above, the copy is 0.2 s shorter and the half-way print guards its
+    // end; but past the compared print before it the song turns faint, and
+    // there the copy's words are scrambled, as a low bit rate scrambles a
+    // faint ending. Less than 5 s lies past that compared print.
+    constexpr float kFaint = 0.003f;
+    tracks()["song"] = {kSongSeconds, kSong};
+    const std::vector<double> places = densePlacesOfSong();
+    const std::size_t n = places.size();
+    ASSERT_GE(n, 5u);
+    const double shorter = kSongSeconds - 0.2, faintFrom = places[n - 3] + 0.5;
+    ASSERT_LT(shorter - places[n - 3], 5);
+    auto ending = [=](unsigned recording, float level) -> Signal {
+        return [=](double t) { return t < faintFrom ? chords(1, t) : level * chords(recording, t); };
+    };
+    trm::MatchRules noAllowance;
+    noAllowance.maxFaintEdgePrintRate = noAllowance.maxLonePrintRate;
+    const RulesCase cases[] = {
+        {"faint end scrambled", {}, ending(3, kFaint), true},
+        {"faint end scrambled, no allowance", noAllowance, ending(3, kFaint), false},
+        {"loud other audio in the copy's end", {}, ending(3, 1), false},
+    };
+    for (const RulesCase &c : cases) {
+        trm::Matcher m(c.rules);
+        const std::string song = sign(m, "song", {kSongSeconds, ending(1, kFaint)});
+        EXPECT_EQ(sign(m, c.what, {shorter, c.copy}) == song, c.together) << c.what;
+    }
+}
+
 TEST(Matcher, LetsOffTheFaintLastWordsOfAFadeWhenTheirNeighbourAgrees)
 {
     // The song's last 1.5 s are faint (about -60 dBFS), as at the end of a
