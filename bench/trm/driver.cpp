@@ -116,14 +116,17 @@ double runTool(const std::vector<std::string> &argv)
 
 struct Tally {
     long pairs = 0, equal = 0;
+    long failed = 0; // a file that did not sign, or a signer that crashed
     void add(bool e) { ++pairs, equal += e; }
     std::string text() const
     {
-        char b[64];
+        char b[96];
         const double share = pairs ? 100.0 * equal / pairs : 0.0;
         // A few in thousands must not read as none.
-        std::snprintf(b, sizeof b, share > 0 && share < 1 ? "%ld/%ld (%.2f %%)" : "%ld/%ld (%.0f %%)", equal, pairs,
-                      share);
+        int n = std::snprintf(b, sizeof b, share > 0 && share < 1 ? "%ld/%ld (%.2f %%)" : "%ld/%ld (%.0f %%)", equal,
+                              pairs, share);
+        if (failed && n > 0)
+            std::snprintf(b + n, sizeof b - static_cast<std::size_t>(n), "; %ld failed", failed);
         return b;
     }
 };
@@ -397,8 +400,11 @@ int pairs(const Library &lib, const std::vector<Item> &items)
         const auto it = running.find(pid);
         if (it == running.end())
             return;
+        Tally &tally = tallies[{it->second->row, it->second->format}];
         if (WIFEXITED(status) && WEXITSTATUS(status) <= 1)
-            tallies[{it->second->row, it->second->format}].add(WEXITSTATUS(status) == 0);
+            tally.add(WEXITSTATUS(status) == 0);
+        else
+            ++tally.failed;
         running.erase(it);
     };
     for (const Job &job : jobs) {
