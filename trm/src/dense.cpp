@@ -197,20 +197,21 @@ std::vector<double> densePlaces(const Outline &o)
     return places;
 }
 
-std::optional<DenseFile> takeDense(StretchReader &reader, const Outline &o)
+std::size_t comparedCount(const Outline &o) { return (densePlaces(o).size() + 1) / 2; }
+
+bool takeDense(StretchReader &reader, const Outline &o, DenseFile &file,
+               const std::function<void(std::size_t i)> &arrived)
 {
-    DenseFile file;
     Stretch s;
     const std::vector<double> places = densePlaces(o);
-    for (std::size_t k = 0; k < places.size(); k += 2) {
+    for (std::size_t k = 0; k < places.size() && k / 2 < file.prints.size(); k += 2) {
         if (!reader.read(places[k], DensePrint::kSpanWords, s, true))
-            return std::nullopt;
-        file.prints.push_back(printAt<dense::kWords>(s, 0));
-        file.shapes.push_back(shapeAt(s, 0));
+            return false;
+        file.prints[k / 2] = printAt<dense::kWords>(s, 0);
+        file.shapes[k / 2] = shapeAt(s, 0);
+        arrived(k / 2);
     }
-    if (!reader.trustworthy())
-        return std::nullopt;
-    return file;
+    return reader.trustworthy();
 }
 
 std::size_t bytesOf(const DenseFile &file)
@@ -231,8 +232,8 @@ std::optional<DensePrint> takeDensePrint(StretchReader &reader, const Outline &o
 }
 
 std::optional<DenseResult> compareDense(StretchReader &reader, const Outline &mine, const Outline &first,
-                                        const DenseFile &file, const HalfwayPrint &halfway, double delta,
-                                        const PrintLimits &limits)
+                                        const DenseFile &file, const PrintArrival &arrival,
+                                        const HalfwayPrint &halfway, double delta, const PrintLimits &limits)
 {
     const double lo = std::max(first.start, mine.start - delta);
     const double hi = std::min(first.end, mine.end - delta);
@@ -256,6 +257,8 @@ std::optional<DenseResult> compareDense(StretchReader &reader, const Outline &mi
         if (!inShared(k))
             return rates[k];
         const bool compared = k % 2 == 0;
+        if (compared && !arrival(k / 2))
+            return std::nullopt;
         std::optional<DensePrint> between;
         if (!compared && !(between = halfway(k)))
             return rates[k] = kNoEvidence; // unreadable now: no let-off on its word

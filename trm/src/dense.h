@@ -102,8 +102,17 @@ void compareShapes(const DenseShape &mine, const DensePrint &print, const Stretc
 // the even ones at most kSpacingSeconds apart and the odd ones half-way.
 std::vector<double> densePlaces(const Outline &outline);
 
-// The compared prints of a file; empty when it no longer decodes.
-std::optional<DenseFile> takeDense(StretchReader &reader, const Outline &outline);
+// How many compared prints a file has.
+std::size_t comparedCount(const Outline &outline);
+// Reads the compared prints of a file into `file`, whose vectors hold
+// comparedCount() of them already, in order; `arrived(i)` is told once print
+// i and its shape are in. False when the file no longer decodes.
+bool takeDense(StretchReader &reader, const Outline &outline, DenseFile &file,
+               const std::function<void(std::size_t i)> &arrived);
+// Whether the first file's compared print `i` (and its shape) can be used,
+// once it is there: another thread may still be reading them. False when it
+// never will be.
+using PrintArrival = std::function<bool(std::size_t i)>;
 // The print at place `k` of a file, shape-less.
 std::optional<DensePrint> takeDensePrint(StretchReader &reader, const Outline &outline, std::size_t k);
 
@@ -137,9 +146,10 @@ struct PrintLimits {
 
 // The first file's prints against this reader's audio, which holds the same
 // content `delta` samples later. Only prints inside the audio both files have
-// take part. Stops at the first print that fails. Empty when the stream fails.
+// take part. Stops at the first print that fails. Empty when the stream fails,
+// or when a compared print of the first file never arrives.
 std::optional<DenseResult> compareDense(StretchReader &reader, const Outline &mine, const Outline &first,
-                                        const DenseFile &file, const HalfwayPrint &halfway, double delta,
-                                        const PrintLimits &limits);
+                                        const DenseFile &file, const PrintArrival &arrival,
+                                        const HalfwayPrint &halfway, double delta, const PrintLimits &limits);
 
 } // namespace trm

@@ -1,9 +1,16 @@
 #include "matcher.h"
 
+#include "vector_state.h"
+
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <exception>
 #include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace trm {
@@ -110,25 +117,100 @@ private:
     std::optional<StretchReader> reader_;
 };
 
-const DenseFile *Matcher::densePrints(std::uint32_t index)
-{
-    Group &g = groups_[index];
-    g.lastCompared = ++comparisons_;
-    if (g.denseState == Group::Dense::NotRead) {
-        g.denseState = Group::Dense::Unreadable;
-        if (const std::unique_ptr<AudioSource> source = g.open(g.path.c_str()))
-            if (std::optional<StretchReader> reader = StretchReader::open(*source))
-                if (std::optional<DenseFile> file = takeDense(*reader, g.outline)) {
-                    g.dense = std::move(*file);
-                    g.dense.prints.shrink_to_fit();
-                    g.dense.shapes.shrink_to_fit();
-                    g.denseState = Group::Dense::Read;
-                    kept_.push_back(index);
-                    keptBytes_ += bytesOf(g.dense);
-                    keepWithinBudget(index);
-                }
+// Reads a group's compared prints from its first file on a thread of its
+// own, so that the new file's side of the comparison is read meanwhile; the
+// comparison waits only for a print that is not there yet. Once finished,
+// the group is Read or Unreadable just as if its prints had been read first,
+// and a comparison with prints that turned out unreadable counts for
+// nothing.
+class Matcher::DenseLoad {
+public:
+    explicit DenseLoad(Group &group) : group_(group)
+    {
+        // Sized up front, so that filling them in moves nothing the
+        // comparison is reading.
+        const std::size_t n = comparedCount(group.outline);
+        group.dense.prints.resize(n);
+        group.dense.shapes.resize(n);
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error &) {
+            run(); // no thread to be had: read them all first
+        }
     }
-    return g.denseState == Group::Dense::Read ? &g.dense : nullptr;
+    DenseLoad(const DenseLoad &) = delete;
+    DenseLoad &operator=(const DenseLoad &) = delete;
+    ~DenseLoad() { join(); }
+
+    bool wait(std::size_t i)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return arrived_ > i || done_; });
+        return arrived_ > i;
+    }
+
+    // Whether the group's prints were read; rethrows what reading them threw.
+    bool finish()
+    {
+        join();
+        if (error_)
+            std::rethrow_exception(std::exchange(error_, nullptr));
+        return group_.denseState == Group::Dense::Read;
+    }
+
+private:
+    void run() noexcept
+    {
+        // A new thread may start with whatever vector state creating it left.
+        clearUpperVectorState();
+        try {
+            if (const std::unique_ptr<AudioSource> source = group_.open(group_.path.c_str()))
+                if (std::optional<StretchReader> reader = StretchReader::open(*source))
+                    read_ = takeDense(*reader, group_.outline, group_.dense, [this](std::size_t i) {
+                        {
+                            const std::lock_guard<std::mutex> lock(mutex_);
+                            arrived_ = i + 1;
+                        }
+                        changed_.notify_all();
+                    });
+        } catch (...) {
+            read_ = false;
+            error_ = std::current_exception();
+        }
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    void join()
+    {
+        if (thread_.joinable())
+            thread_.join();
+        if (joined_)
+            return;
+        joined_ = true;
+        group_.denseState = read_ ? Group::Dense::Read : Group::Dense::Unreadable;
+        if (!read_)
+            group_.dense = {};
+    }
+
+    Group &group_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t arrived_ = 0; // prints in, in order
+    bool done_ = false;       // no more will come
+    bool read_ = false, joined_ = false;
+    std::exception_ptr error_;
+};
+
+void Matcher::keep(std::uint32_t index)
+{
+    kept_.push_back(index);
+    keptBytes_ += bytesOf(groups_[index].dense);
+    keepWithinBudget(index);
 }
 
 void Matcher::keepWithinBudget(std::uint32_t keep)
@@ -187,12 +269,21 @@ std::optional<const Matcher::Group *> Matcher::find(StretchReader &reader, Outli
         if (c.index == best)
             continue;
         Group &g = groups_[c.index];
-        const DenseFile *file = densePrints(c.index);
-        if (!file)
+        g.lastCompared = ++comparisons_;
+        if (g.denseState == Group::Dense::Unreadable)
             continue;
+        std::optional<DenseLoad> load;
+        if (g.denseState == Group::Dense::NotRead)
+            load.emplace(g);
         HalfwayReader halfway(g);
-        const std::optional<DenseResult> r =
-            compareDense(reader, o, g.outline, *file, std::ref(halfway), c.delta, limits);
+        const std::optional<DenseResult> r = compareDense(
+            reader, o, g.outline, g.dense, [&](std::size_t i) { return !load || load->wait(i); }, std::ref(halfway),
+            c.delta, limits);
+        if (load) {
+            if (!load->finish())
+                continue;
+            keep(c.index);
+        }
         if (!r)
             return std::nullopt;
         if (r->heard == 0 || r->heard < rules_.minHeardShare * r->places || r->worst > rules_.maxPrintRate ||

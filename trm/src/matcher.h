@@ -3,8 +3,9 @@
 // another. A new file is compared in two steps: its outline against the
 // outlines of groups of about the same audible length, then, at each offset
 // where one of a group's anchors fits, the whole audible span against that
-// group's first file, which is read again for it once; the closest group
-// that passes wins.
+// group's first file, which is read again for it once (on a thread of its
+// own, while the new file's side is read); the closest group that passes
+// wins.
 #pragma once
 
 #include "audio_source.h"
@@ -99,7 +100,8 @@ private:
         std::string path;
         Opener open;
         Key key;
-        // Read from the first file when a candidate first needs them.
+        // Read from the first file while the first candidate that needs
+        // them is compared with them.
         DenseFile dense;
         enum class Dense : std::uint8_t { NotRead, Read, Unreadable } denseState = Dense::NotRead;
         std::uint64_t lastCompared = 0;
@@ -111,12 +113,14 @@ private:
     };
 
     class HalfwayReader;
+    class DenseLoad;
 
     // Empty when the file itself fails to decode on the way. Fills the
     // outline's anchor prints.
     std::optional<const Group *> find(StretchReader &reader, Outline &outline);
     std::vector<Candidate> alignments(std::uint32_t index, const Outline &outline, const AnchorSearch &search) const;
-    const DenseFile *densePrints(std::uint32_t index);
+    // Counts a group's freshly read prints against the budget.
+    void keep(std::uint32_t index);
     void keepWithinBudget(std::uint32_t keep);
     const Group *findSilent(const Outline &outline) const;
     Key freshKey(const Outline &outline);

@@ -22,6 +22,7 @@ struct Track {
     double seconds;
     Signal signal;
     long rate = 11025;
+    double decodableSeconds = -1; // where it stops decoding; -1: at its end
 };
 
 // The matcher opens a group's first file again by path; here paths name
@@ -46,7 +47,10 @@ std::unique_ptr<trm::AudioSource> openTrack(const char *path)
     if (it == tracks().end())
         return nullptr;
     const Track &t = it->second;
-    return std::make_unique<SyntheticSource>(t.rate, static_cast<std::int64_t>(t.seconds * t.rate), t.signal);
+    auto source = std::make_unique<SyntheticSource>(t.rate, static_cast<std::int64_t>(t.seconds * t.rate), t.signal);
+    if (t.decodableSeconds >= 0)
+        source->decodable = static_cast<std::int64_t>(t.decodableSeconds * t.rate);
+    return source;
 }
 
 std::string sign(trm::Matcher &m, const std::string &name, const Track &track)
@@ -451,6 +455,33 @@ TEST(Matcher, AGroupWhoseFirstFileIsGoneTakesNoMoreMembers)
     const std::string b = sign(m, "copy", {kSongSeconds, kSong});
     EXPECT_EQ(b.size(), 32u);
     EXPECT_NE(b, a);
+}
+
+TEST(Matcher, AGroupWhoseFirstFileTurnsOutUntrustworthyTakesNoMembers)
+{
+    // The first file's prints are read while a copy is compared with them;
+    // that they cannot be trusted (the file now decodes to clearly less than
+    // it claims) shows only once the last one is read, and what was compared
+    // until then must count for nothing. The copy ends where the first file
+    // stops decoding, so every print the two share agrees.
+    const double seconds = 12;
+    tracks()["song"] = {seconds, kSong};
+    const std::vector<double> places = densePlacesOfSong();
+    const std::size_t n = places.size();
+    ASSERT_GE(n, 5u);
+    const double stops = places[n - 1] - 0.1; // short of the last compared print
+    const Track copy{seconds, [=](double t) { return t < stops ? kSong(t) : 0.0f; }};
+    for (const bool decodes : {true, false}) {
+        trm::Matcher m;
+        const std::string song = sign(m, "song", {seconds, kSong});
+        if (!decodes)
+            tracks()["song"].decodableSeconds = stops;
+        const std::string first = sign(m, "copy", copy);
+        EXPECT_EQ(first == song, decodes) << "decodes to its end: " << decodes;
+        // Otherwise the copy opened a group of its own, which the next copy
+        // joins.
+        EXPECT_EQ(sign(m, "another copy", copy), first) << "decodes to its end: " << decodes;
+    }
 }
 
 TEST(Matcher, ReadsAGroupsComparedPrintsAgainAfterDroppingThemForOthers)
