@@ -308,10 +308,13 @@ std::optional<DenseResult> compareDense(StretchReader &reader, const Outline &mi
             ++r.places;
             r.heard += *rate != kNoEvidence;
         }
-        const bool edge = k < 2 || !inShared(k - 2) || !inShared(k + 2);
-        const double lone = edge && faint[k] ? limits.faintEdge : limits.lone;
+        // At an end, other audio long enough to matter also covers the
+        // compared print beyond the half-way one, which must agree anyway;
+        // so there the half-way neighbour of a faint print need only agree.
+        const bool faintEdge = faint[k] && (k < 2 || !inShared(k - 2) || !inShared(k + 2));
+        const double lone = faintEdge ? limits.faintEdge : limits.lone;
         if (*rate > limits.agree && !letOff && *rate <= lone) {
-            const std::optional<bool> agree = neighboursAgree(k, limits.sure, true);
+            const std::optional<bool> agree = neighboursAgree(k, faintEdge ? limits.agree : limits.sure, true);
             if (!agree)
                 return std::nullopt;
             letOff = *agree;

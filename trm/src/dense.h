@@ -139,8 +139,9 @@ struct PrintLimits {
                        // half-way neighbour goes past `contradict`
     double contradict;
     // A print at either end of the shared audio where neither file is loud
-    // (a fade's last words, the first of a fade-in) is let off up to here on
-    // the same terms: low bit rates scramble such words most.
+    // (a fade's last words, the first of a fade-in) is let off up to here
+    // when its half-way neighbour agrees: low bit rates scramble such words
+    // most.
     double faintEdge;
 };
 

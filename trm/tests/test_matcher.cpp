@@ -379,8 +379,14 @@ TEST(Matcher, LetsOffTheFaintLastWordsOfAFadeWhenTheirNeighbourAgrees)
     const double lastPrint = kSongSeconds - 0.5;
     trm::MatchRules noAllowance;
     noAllowance.maxFaintEdgePrintRate = noAllowance.maxLonePrintRate;
+    // Every half-way print counts as one that only just agrees; inside the
+    // audio that would forbid a let-off, at a faint end it does not.
+    trm::MatchRules neighbourInDoubt;
+    neighbourInDoubt.maxSurePrintRate = -1;
     expectAgainst(song, {
         {"last print scrambled, faint", {}, ending(kFadeSeconds, lastPrint, kFaint), true},
+        {"last print scrambled, faint, its neighbour in doubt", neighbourInDoubt,
+         ending(kFadeSeconds, lastPrint, kFaint), true},
         {"last print scrambled, faint, no allowance", noAllowance, ending(kFadeSeconds, lastPrint, kFaint), false},
         {"last print replaced by loud audio", {}, ending(kFadeSeconds, lastPrint, 1), false},
         {"the faint end and the print before replaced", {}, ending(kFadeSeconds, kSongSeconds - 4.5, kFaint), false},
