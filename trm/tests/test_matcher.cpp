@@ -221,9 +221,10 @@ TEST(Matcher, KeepsApartARecordingMixedInBetweenTheMusicsPartials)
         }
 }
 
-// Where the song's dense prints lie, in seconds.
-std::vector<double> densePlacesOfSong()
+// Where the dense prints of the song, `length` seconds long, lie, in seconds.
+std::vector<double> densePlacesOfSong(double length = kSongSeconds)
 {
+    tracks()["song"] = {length, kSong};
     const std::unique_ptr<trm::AudioSource> source = openTrack("song");
     std::optional<trm::StretchReader> reader = trm::StretchReader::open(*source);
     const std::optional<trm::Outline> o = trm::takeOutline(*reader);
@@ -265,7 +266,6 @@ void expectAgainstSong(const std::vector<RulesCase> &cases) { expectAgainst(kSon
 
 TEST(Matcher, LetsOffOneBlurredPrintOnlyWhenTheHalfWayPrintsAroundItAgree)
 {
-    tracks()["song"] = {kSongSeconds, kSong};
     const std::vector<double> places = densePlacesOfSong();
     ASSERT_GE(places.size(), 11u);
     ASSERT_EQ(places.size() % 2, 1u); // compared prints at both ends
@@ -293,7 +293,6 @@ TEST(Matcher, LetsOffOneBlurredPrintOnlyWhenTheHalfWayPrintsAroundItAgree)
 
 TEST(Matcher, AHalfWayPrintInOtherAudioGivesAwayAComparedPrintThatOnlyJustAgrees)
 {
-    tracks()["song"] = {kSongSeconds, kSong};
     const std::vector<double> places = densePlacesOfSong();
     ASSERT_GE(places.size(), 7u);
     // Other audio over half-way print 5 only; compared prints 4 and 6 keep
@@ -311,7 +310,6 @@ TEST(Matcher, AHalfWayPrintInOtherAudioGivesAwayAComparedPrintThatOnlyJustAgrees
 
 TEST(Matcher, ComparesTheHalfWayPrintWhereTheSharedAudioEndsShortOfTheLastComparedOne)
 {
-    tracks()["song"] = {kSongSeconds, kSong};
     const std::vector<double> places = densePlacesOfSong();
     const std::size_t n = places.size();
     ASSERT_GE(n, 5u);
@@ -335,7 +333,6 @@ TEST(Matcher, LetsOffAFaintHalfWayPrintAtAnEndTooShortToHoldAReplacedStretch)
     // there the copy's words are scrambled, as a low bit rate scrambles a
     // faint ending. Less than 5 s lies past that compared print.
     constexpr float kFaint = 0.003f;
-    tracks()["song"] = {kSongSeconds, kSong};
     const std::vector<double> places = densePlacesOfSong();
     const std::size_t n = places.size();
     ASSERT_GE(n, 5u);
@@ -471,8 +468,7 @@ TEST(Matcher, AGroupWhoseFirstFileTurnsOutUntrustworthyTakesNoMembers)
     // until then must count for nothing. The copy ends where the first file
     // stops decoding, so every print the two share agrees.
     const double seconds = 12;
-    tracks()["song"] = {seconds, kSong};
-    const std::vector<double> places = densePlacesOfSong();
+    const std::vector<double> places = densePlacesOfSong(seconds);
     const std::size_t n = places.size();
     ASSERT_GE(n, 5u);
     const double stops = places[n - 1] - 0.1; // short of the last compared print
