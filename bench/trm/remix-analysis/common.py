@@ -131,6 +131,27 @@ def stft(x, n=1024, hop=256):
     return out
 
 
+def pair_job(arg, stats, prepare=lambda audio: None):
+    """One recording's pairs through stats(audio, first, second, prepared),
+    which returns (added, lost) histograms; prepare(audio) computes what every
+    pair of the recording shares. Saves them to out/fmt.rec.npz and returns
+    that path; a recording already saved is skipped."""
+    fmt, rec, out = arg
+    target = f"{out}/{fmt}.{rec}.npz"
+    if os.path.exists(target):
+        return target
+    audio = {v: decode(fmt, rec, v) for v in variants(fmt, rec)}
+    prepared = prepare(audio)
+    names, adds, losts = [], [], []
+    for first, second, kind in pairs(fmt, rec):
+        add, lost = stats(audio, first, second, prepared)
+        names.append(f"{first}|{second}|{kind}")
+        adds.append(add), losts.append(lost)
+    np.savez_compressed(target + ".tmp.npz", names=np.array(names), added=np.array(adds), lost=np.array(losts))
+    os.replace(target + ".tmp.npz", target)
+    return target
+
+
 def run_per_recording(job):
     """Runs job((fmt, rec, out)) for every recording in both formats, or for
     the recordings named in argv[2] (comma-separated), JOBS at a time; out is

@@ -13,7 +13,6 @@ frames. Histograms of lines per pair and direction over (persistence, level
 under the window's loudest, prominence, frequency, margin) are stored.
 Usage: lines_print.py OUT_DIR [recs]
 """
-import os
 
 import numpy as np
 
@@ -122,20 +121,9 @@ def pair_stats(a, b, span_a):
 
 
 def job(arg):
-    fmt, rec, out = arg
-    target = f"{out}/{fmt}.{rec}.npz"
-    if os.path.exists(target):
-        return target
-    audio = {v: common.decode(fmt, rec, v) for v in common.variants(fmt, rec)}
-    spans = {v: audible(x) for v, x in audio.items()}
-    names, adds, losts = [], [], []
-    for first, second, kind in common.pairs(fmt, rec):
-        d, add, lost = pair_stats(audio[first], audio[second], spans[first])
-        names.append(f"{first}|{second}|{kind}")
-        adds.append(add), losts.append(lost)
-    np.savez_compressed(target + ".tmp.npz", names=np.array(names), added=np.array(adds), lost=np.array(losts))
-    os.replace(target + ".tmp.npz", target)
-    return target
+    return common.pair_job(
+        arg, lambda audio, first, second, spans: pair_stats(audio[first], audio[second], spans[first])[1:],
+        lambda audio: {v: audible(x) for v, x in audio.items()})
 
 
 if __name__ == "__main__":

@@ -16,7 +16,6 @@ codec noise decorrelates. Per cell the residual is classed by:
 Histograms of cells per pair and direction are stored.
 Usage: residual.py OUT_DIR [recs]
 """
-import os
 
 import numpy as np
 
@@ -82,19 +81,7 @@ def pair_stats(a, b):
 
 
 def job(arg):
-    fmt, rec, out = arg
-    target = f"{out}/{fmt}.{rec}.npz"
-    if os.path.exists(target):
-        return target
-    audio = {v: common.decode(fmt, rec, v) for v in common.variants(fmt, rec)}
-    names, adds, losts = [], [], []
-    for first, second, kind in common.pairs(fmt, rec):
-        d, add, lost = pair_stats(audio[first], audio[second])
-        names.append(f"{first}|{second}|{kind}")
-        adds.append(add), losts.append(lost)
-    np.savez_compressed(target + ".tmp.npz", names=np.array(names), added=np.array(adds), lost=np.array(losts))
-    os.replace(target + ".tmp.npz", target)
-    return target
+    return common.pair_job(arg, lambda audio, first, second, _: pair_stats(audio[first], audio[second])[1:])
 
 
 if __name__ == "__main__":
