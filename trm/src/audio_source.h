@@ -21,6 +21,9 @@ public:
     // Reads up to `max` mono samples; 0 at the end of the stream, < 0 when the
     // stream cannot be decoded any further.
     virtual long read(float *out, long max) = 0;
+    // Whether the samples after a seek are the same whatever was read before
+    // it, so that two sources of one file may share the reading of it.
+    virtual bool seeksExactly() const { return false; }
 };
 
 // Both return null when the file is not valid audio of their format; they

@@ -121,6 +121,9 @@ public:
     }
 
     StreamInfo info() const override { return info_; }
+    // libvorbisfile decodes the packet before the target for its overlap, so
+    // a seek gives what reading on would have given.
+    bool seeksExactly() const override { return true; }
 
     bool seek(std::int64_t pos) override
     {

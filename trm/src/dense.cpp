@@ -1,5 +1,7 @@
 #include "dense.h"
 
+#include "stretches_ahead.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -200,19 +202,26 @@ std::vector<double> densePlaces(const Outline &o)
 std::size_t comparedCount(const Outline &o) { return (densePlaces(o).size() + 1) / 2; }
 
 bool takeDense(StretchReader &reader, const Outline &o, DenseFile &file,
-               const std::function<void(std::size_t i)> &arrived)
+               const std::function<void(std::size_t i)> &arrived, std::size_t first, std::size_t step)
 {
     Stretch s;
     const std::vector<double> places = densePlaces(o);
-    for (std::size_t k = 0; k < places.size() && k / 2 < file.prints.size(); k += 2) {
-        if (!reader.read(places[k], DensePrint::kSpanWords, s, true))
+    for (std::size_t i = first; 2 * i < places.size() && i < file.prints.size(); i += step) {
+        if (!reader.read(places[2 * i], DensePrint::kSpanWords, s, true))
             return false;
-        file.prints[k / 2] = printAt<dense::kWords>(s, 0);
-        file.shapes[k / 2] = shapeAt(s, 0);
-        arrived(k / 2);
+        file.prints[i] = printAt<dense::kWords>(s, 0);
+        file.shapes[i] = shapeAt(s, 0);
+        arrived(i);
     }
-    return reader.trustworthy();
+    return true;
 }
+
+SharedSpan sharedSpan(const Outline &mine, const Outline &first, double delta)
+{
+    return {std::max(first.start, mine.start - delta), std::min(first.end, mine.end - delta)};
+}
+
+bool SharedSpan::holds(double place) const { return place >= lo && place + kSpan <= hi; }
 
 std::size_t bytesOf(const DenseFile &file)
 {
@@ -233,22 +242,22 @@ std::optional<DensePrint> takeDensePrint(StretchReader &reader, const Outline &o
 
 std::optional<DenseResult> compareDense(StretchReader &reader, const Outline &mine, const Outline &first,
                                         const DenseFile &file, const PrintArrival &arrival,
-                                        const HalfwayPrint &halfway, double delta, const PrintLimits &limits)
+                                        const HalfwayPrint &halfway, double delta, const PrintLimits &limits,
+                                        StretchesAhead *ahead)
 {
-    const double lo = std::max(first.start, mine.start - delta);
-    const double hi = std::min(first.end, mine.end - delta);
+    const SharedSpan span = sharedSpan(mine, first, delta);
+    const double lo = span.lo, hi = span.hi;
     const std::vector<double> places = densePlaces(first);
     const std::size_t count = file.prints.empty() ? 0 : std::min(places.size(), 2 * file.prints.size() - 1);
     constexpr double kNotCompared = -1, kNoEvidence = -2, kUnknown = -3;
     constexpr double kGivenAway = 1; // worse than any share: a neighbour spoke against it
     std::vector<double> rates(count, kUnknown);
     std::vector<bool> faint(count, false); // neither file loud under the print
-    auto inShared = [&](std::size_t k) { return k < count && places[k] >= lo && places[k] + kSpan <= hi; };
+    auto inShared = [&](std::size_t k) { return k < count && span.holds(places[k]); };
     std::vector<ShapeCount> shapes(count / 2 + 1);
     DenseResult r;
     double sum = 0;
     Stretch s;
-    const int words = DensePrint::kSpanWords + 2 * dense::kJitterHops;
     // The share of print k, or why there is none; nullopt when the stream fails.
     auto rateOf = [&](std::size_t k) -> std::optional<double> {
         if (rates[k] != kUnknown)
@@ -263,7 +272,8 @@ std::optional<DenseResult> compareDense(StretchReader &reader, const Outline &mi
         if (!compared && !(between = halfway(k)))
             return rates[k] = kNoEvidence; // unreadable now: no let-off on its word
         const DensePrint &print = compared ? file.prints[k / 2] : *between;
-        if (!reader.read(places[k] + delta - dense::kJitterHops * fp::kHop, words, s, compared))
+        if (!(compared && ahead && ahead->take(k, s)) &&
+            !reader.read(searchedFrom(places[k], delta), dense::kSearchedWords, s, compared))
             return std::nullopt;
         const Fit fit = bestFit(print, s, dense::kMinWords);
         if (fit.first < 0)

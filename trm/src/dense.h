@@ -12,6 +12,8 @@
 
 namespace trm {
 
+class StretchesAhead;
+
 namespace dense {
 constexpr int kWords = 8;
 // Other audio this long, anywhere, must cover a whole compared print.
@@ -28,6 +30,23 @@ constexpr int kMinWords = 3;
 } // namespace dense
 
 using DensePrint = Print<dense::kWords>;
+
+namespace dense {
+// The new file's words searched for a print: its span and the jitter.
+constexpr int kSearchedWords = DensePrint::kSpanWords + 2 * kJitterHops;
+} // namespace dense
+
+// The audio both files have, on the first file's timeline, for a new file
+// whose audio lies `delta` samples later.
+struct SharedSpan {
+    double lo, hi;
+    // Whether the print at `place` lies wholly inside.
+    bool holds(double place) const;
+};
+SharedSpan sharedSpan(const Outline &mine, const Outline &first, double delta);
+// Where the new file's words searched for the first file's print at `place`
+// start.
+inline double searchedFrom(double place, double delta) { return place + delta - dense::kJitterHops * fp::kHop; }
 
 // A line of a print: a fine bin whose level holds above its neighbours
 // over the print, and that level in whole dB.
@@ -104,11 +123,12 @@ std::vector<double> densePlaces(const Outline &outline);
 
 // How many compared prints a file has.
 std::size_t comparedCount(const Outline &outline);
-// Reads the compared prints of a file into `file`, whose vectors hold
-// comparedCount() of them already, in order; `arrived(i)` is told once print
-// i and its shape are in. False when the file no longer decodes.
+// Reads compared prints `first`, `first + step`, ... of a file into `file`,
+// whose vectors hold comparedCount() of them already, in order; `arrived(i)`
+// is told once print i and its shape are in. False when a read fails;
+// whether the reader still is trustworthy() is the caller's to ask.
 bool takeDense(StretchReader &reader, const Outline &outline, DenseFile &file,
-               const std::function<void(std::size_t i)> &arrived);
+               const std::function<void(std::size_t i)> &arrived, std::size_t first = 0, std::size_t step = 1);
 // Whether the first file's compared print `i` (and its shape) can be used,
 // once it is there: another thread may still be reading them. False when it
 // never will be.
@@ -148,9 +168,11 @@ struct PrintLimits {
 // The first file's prints against this reader's audio, which holds the same
 // content `delta` samples later. Only prints inside the audio both files have
 // take part. Stops at the first print that fails. Empty when the stream fails,
-// or when a compared print of the first file never arrives.
+// or when a compared print of the first file never arrives. Stretches that
+// `ahead` has read are taken from it.
 std::optional<DenseResult> compareDense(StretchReader &reader, const Outline &mine, const Outline &first,
                                         const DenseFile &file, const PrintArrival &arrival,
-                                        const HalfwayPrint &halfway, double delta, const PrintLimits &limits);
+                                        const HalfwayPrint &halfway, double delta, const PrintLimits &limits,
+                                        StretchesAhead *ahead = nullptr);
 
 } // namespace trm

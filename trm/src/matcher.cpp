@@ -1,5 +1,6 @@
 #include "matcher.h"
 
+#include "stretches_ahead.h"
 #include "vector_state.h"
 
 #include <algorithm>
@@ -118,7 +119,9 @@ private:
 };
 
 // Reads a group's compared prints from its first file on a thread of its
-// own, so that the new file's side of the comparison is read meanwhile; the
+// own (two, each with a source of its own and every second print, where the
+// source seeks exactly), so that the new file's side of the comparison is
+// read meanwhile; the
 // comparison waits only for a print that is not there yet. Once finished,
 // the group is Read or Unreadable just as if its prints had been read first,
 // and a comparison with prints that turned out unreadable counts for
@@ -132,6 +135,7 @@ public:
         const std::size_t n = comparedCount(group.outline);
         group.dense.prints.resize(n);
         group.dense.shapes.resize(n);
+        arrived_.assign(n, false);
         try {
             thread_ = std::thread([this] { run(); });
         } catch (const std::system_error &) {
@@ -145,8 +149,8 @@ public:
     bool wait(std::size_t i)
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return arrived_ > i || done_; });
-        return arrived_ > i;
+        changed_.wait(lock, [&] { return arrived_[i] || done_; });
+        return arrived_[i];
     }
 
     // Whether the group's prints were read; rethrows what reading them threw.
@@ -159,20 +163,26 @@ public:
     }
 
 private:
+    struct Side {
+        std::unique_ptr<AudioSource> source;
+        std::optional<StretchReader> reader;
+        bool open(const Group &g)
+        {
+            if ((source = g.open(g.path.c_str())))
+                reader = StretchReader::open(*source);
+            return reader.has_value();
+        }
+    };
+
     void run() noexcept
     {
         // A new thread may start with whatever vector state creating it left.
         clearUpperVectorState();
         try {
-            if (const std::unique_ptr<AudioSource> source = group_.open(group_.path.c_str()))
-                if (std::optional<StretchReader> reader = StretchReader::open(*source))
-                    read_ = takeDense(*reader, group_.outline, group_.dense, [this](std::size_t i) {
-                        {
-                            const std::lock_guard<std::mutex> lock(mutex_);
-                            arrived_ = i + 1;
-                        }
-                        changed_.notify_all();
-                    });
+            Side one;
+            if (one.open(group_))
+                read_ = one.source->seeksExactly() && arrived_.size() > 1 ? readShared(one)
+                                                                          : readAlone(one);
         } catch (...) {
             read_ = false;
             error_ = std::current_exception();
@@ -182,6 +192,58 @@ private:
             done_ = true;
         }
         changed_.notify_all();
+    }
+
+    void arrived(std::size_t i)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            arrived_[i] = true;
+        }
+        changed_.notify_all();
+    }
+
+    bool readAlone(Side &one, std::size_t step = 1)
+    {
+        return takeDense(*one.reader, group_.outline, group_.dense, [this](std::size_t i) { arrived(i); }, 0,
+                         step) &&
+               (step > 1 || one.reader->trustworthy());
+    }
+
+    // The odd prints from a second source on a thread of its own; trust is
+    // judged over both.
+    bool readShared(Side &one)
+    {
+        Side two;
+        if (!two.open(group_))
+            return readAlone(one);
+        bool twoRead = false;
+        std::exception_ptr twoError;
+        std::thread other;
+        try {
+            other = std::thread([&] {
+                clearUpperVectorState();
+                try {
+                    twoRead = takeDense(*two.reader, group_.outline, group_.dense,
+                                        [this](std::size_t i) { arrived(i); }, 1, 2);
+                } catch (...) {
+                    twoError = std::current_exception();
+                }
+            });
+        } catch (const std::system_error &) {
+            return readAlone(one);
+        }
+        bool oneRead = false;
+        try {
+            oneRead = readAlone(one, 2);
+        } catch (...) {
+            other.join();
+            throw;
+        }
+        other.join();
+        if (twoError)
+            std::rethrow_exception(twoError);
+        return oneRead && twoRead && StretchReader::trustworthy(*one.reader, *two.reader);
     }
 
     void join()
@@ -200,8 +262,8 @@ private:
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::size_t arrived_ = 0; // prints in, in order
-    bool done_ = false;       // no more will come
+    std::vector<bool> arrived_; // per print
+    bool done_ = false;         // no more will come
     bool read_ = false, joined_ = false;
     std::exception_ptr error_;
 };
@@ -228,7 +290,8 @@ void Matcher::keepWithinBudget(std::uint32_t keep)
     }
 }
 
-std::optional<const Matcher::Group *> Matcher::find(StretchReader &reader, Outline &o)
+std::optional<const Matcher::Group *> Matcher::find(StretchReader &reader, Outline &o, const char *path,
+                                                    Opener open)
 {
     const std::int64_t ms = audibleMs(o);
     std::vector<std::uint32_t> nearby;
@@ -276,9 +339,15 @@ std::optional<const Matcher::Group *> Matcher::find(StretchReader &reader, Outli
         if (g.denseState == Group::Dense::NotRead)
             load.emplace(g);
         HalfwayReader halfway(g);
+        // The new file's side is read by two sources where they read the
+        // same.
+        std::optional<StretchesAhead> ahead;
+        if (reader.source().seeksExactly())
+            if (std::unique_ptr<AudioSource> second = open(path))
+                ahead.emplace(std::move(second), o, g.outline, c.delta);
         const std::optional<DenseResult> r = compareDense(
             reader, o, g.outline, g.dense, [&](std::size_t i) { return !load || load->wait(i); }, std::ref(halfway),
-            c.delta, limits);
+            c.delta, limits, ahead ? &*ahead : nullptr);
         if (load) {
             if (!load->finish())
                 continue;
@@ -366,7 +435,7 @@ std::string Matcher::sign(AudioSource &source, const char *path, Opener open)
         if (const Group *g = findSilent(*o))
             return text(g->key);
     } else {
-        const std::optional<const Group *> g = find(*reader, *o);
+        const std::optional<const Group *> g = find(*reader, *o, path, open);
         if (!g)
             return {};
         if (*g)

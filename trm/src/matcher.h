@@ -117,7 +117,9 @@ private:
 
     // Empty when the file itself fails to decode on the way. Fills the
     // outline's anchor prints.
-    std::optional<const Group *> find(StretchReader &reader, Outline &outline);
+    // `open` opens the new file at `path` again, should a second source help
+    // read it.
+    std::optional<const Group *> find(StretchReader &reader, Outline &outline, const char *path, Opener open);
     std::vector<Candidate> alignments(std::uint32_t index, const Outline &outline, const AnchorSearch &search) const;
     // Counts a group's freshly read prints against the budget.
     void keep(std::uint32_t index);

@@ -64,6 +64,12 @@ bool StretchReader::trustworthy() const
     return static_cast<double>(decoded_) >= kMinDecodedShare * static_cast<double>(wanted_);
 }
 
+bool StretchReader::trustworthy(const StretchReader &a, const StretchReader &b)
+{
+    return static_cast<double>(a.decoded_ + b.decoded_) >=
+           kMinDecodedShare * static_cast<double>(a.wanted_ + b.wanted_);
+}
+
 bool StretchReader::read(double start, int words, Stretch &out, bool withShape)
 {
     const long needed = fp::samplesFor(words);

@@ -34,6 +34,8 @@ public:
     bool read(double start, int words, Stretch &out, bool withShape = false);
     // False once the stream has decoded to clearly less than it claims.
     bool trustworthy() const;
+    // The same for two readers of one stream that shared the reading.
+    static bool trustworthy(const StretchReader &a, const StretchReader &b);
 
 private:
     StretchReader(AudioSource &source, StreamInfo info);

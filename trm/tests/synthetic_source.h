@@ -21,9 +21,11 @@ public:
     std::int64_t decodable = -1; // samples that actually decode; -1: all
     bool failSeek = false;
     bool failRead = false;
+    bool exact = false; // computed samples are the same however one got there; says so only when told
     std::int64_t samplesRead = 0;
 
     trm::StreamInfo info() const override { return {rate_, length_}; }
+    bool seeksExactly() const override { return exact; }
     bool seek(std::int64_t pos) override
     {
         pos_ = pos;

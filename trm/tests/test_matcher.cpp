@@ -23,6 +23,9 @@ struct Track {
     Signal signal;
     long rate = 11025;
     double decodableSeconds = -1; // where it stops decoding; -1: at its end
+    // Whether its source says it seeks exactly, so that the matcher shares
+    // the reading of it between threads.
+    bool exactSeeks = false;
 };
 
 // The matcher opens a group's first file again by path; here paths name
@@ -50,6 +53,7 @@ std::unique_ptr<trm::AudioSource> openTrack(const char *path)
     auto source = std::make_unique<SyntheticSource>(t.rate, static_cast<std::int64_t>(t.seconds * t.rate), t.signal);
     if (t.decodableSeconds >= 0)
         source->decodable = static_cast<std::int64_t>(t.decodableSeconds * t.rate);
+    source->exact = t.exactSeeks;
     return source;
 }
 
@@ -472,18 +476,22 @@ TEST(Matcher, AGroupWhoseFirstFileTurnsOutUntrustworthyTakesNoMembers)
     const std::size_t n = places.size();
     ASSERT_GE(n, 5u);
     const double stops = places[n - 1] - 0.1; // short of the last compared print
-    const Track copy{seconds, [=](double t) { return t < stops ? kSong(t) : 0.0f; }};
-    for (const bool decodes : {true, false}) {
-        trm::Matcher m;
-        const std::string song = sign(m, "song", {seconds, kSong});
-        if (!decodes)
-            tracks()["song"].decodableSeconds = stops;
-        const std::string first = sign(m, "copy", copy);
-        EXPECT_EQ(first == song, decodes) << "decodes to its end: " << decodes;
-        // Otherwise the copy opened a group of its own, which the next copy
-        // joins.
-        EXPECT_EQ(sign(m, "another copy", copy), first) << "decodes to its end: " << decodes;
-    }
+    const Signal cut = [=](double t) { return t < stops ? kSong(t) : 0.0f; };
+    // Read by two sources at once, trust is judged over both.
+    for (const bool exact : {false, true})
+        for (const bool decodes : {true, false}) {
+            const Track song{seconds, kSong, 11025, -1, exact}, copy{seconds, cut, 11025, -1, exact};
+            trm::Matcher m;
+            const std::string first = sign(m, "song", song);
+            if (!decodes)
+                tracks()["song"].decodableSeconds = stops;
+            const std::string second = sign(m, "copy", copy);
+            EXPECT_EQ(second == first, decodes) << "decodes to its end: " << decodes << ", exact seeks: " << exact;
+            // Otherwise the copy opened a group of its own, which the next
+            // copy joins.
+            EXPECT_EQ(sign(m, "another copy", copy), second)
+                << "decodes to its end: " << decodes << ", exact seeks: " << exact;
+        }
 }
 
 TEST(Matcher, ReadsAGroupsComparedPrintsAgainAfterDroppingThemForOthers)
@@ -518,12 +526,25 @@ TEST(Matcher, GivesTheSameTextsForTheSameSequence)
     }
     trm::Matcher first, second;
     std::set<std::string> texts;
+    std::map<std::string, std::string> textOf;
     for (const auto &[name, track] : sequence) {
         const std::string t = sign(first, name, track);
         EXPECT_EQ(sign(second, name, track), t) << name;
         texts.insert(t);
+        textOf[name] = t;
     }
     EXPECT_EQ(texts.size(), 6u);
+    // Sources that seek exactly have the reading of each side shared out
+    // between threads, which must change nothing.
+    trm::Matcher shared;
+    for (auto [name, track] : sequence) {
+        track.exactSeeks = true;
+        const int before = opens()[name];
+        EXPECT_EQ(sign(shared, name, track), textOf[name]) << name << ", read by two sources at once";
+        if (name.ends_with("-padded")) { // a copy: its side was read by a second source too
+            EXPECT_GT(opens()[name] - before, 1) << name;
+        }
+    }
 }
 
 TEST(Matcher, NeverHandsOneTextToTwoGroups)
