@@ -667,7 +667,11 @@ int memory(const Library &lib, std::vector<Item> items)
             if (it)
                 chosen.push_back(it);
     }
-    std::printf("| file | length | size | peak RSS growth of one call |\n|---|---|---|---|\n");
+    // The second call signs the same file again: a copy of the group the
+    // first opened, so it reads both files' compared prints, the heaviest
+    // call there is.
+    std::printf("| file | length | size | peak RSS growth of one call | of a second call, compared with the first |\n"
+                "|---|---|---|---|---|\n");
     for (Item *it : chosen) {
         int fds[2];
         if (pipe(fds) != 0)
@@ -675,20 +679,24 @@ int memory(const Library &lib, std::vector<Item> items)
         const pid_t pid = fork();
         if (pid == 0) {
             close(fds[0]);
-            std::ofstream("/proc/self/clear_refs") << "5"; // peak := current
-            const long base = readStatus("VmHWM:");
-            sign(lib, *it);
-            const long delta = readStatus("VmHWM:") - base;
-            _exit(write(fds[1], &delta, sizeof delta) == sizeof delta ? 0 : 1);
+            long deltas[2];
+            for (long &delta : deltas) {
+                std::ofstream("/proc/self/clear_refs") << "5"; // peak := current
+                const long base = readStatus("VmHWM:");
+                sign(lib, *it);
+                delta = readStatus("VmHWM:") - base;
+            }
+            _exit(write(fds[1], deltas, sizeof deltas) == sizeof deltas ? 0 : 1);
         }
         close(fds[1]);
-        long delta = -1;
-        if (read(fds[0], &delta, sizeof delta) != sizeof delta)
-            delta = -1;
+        long deltas[2] = {-1, -1};
+        if (read(fds[0], deltas, sizeof deltas) != sizeof deltas)
+            deltas[0] = deltas[1] = -1;
         close(fds[0]);
         waitpid(pid, nullptr, 0);
-        std::printf("| %s | %.0f s | %.1f MB | %ld KiB |\n", it->path.substr(it->path.rfind('/') + 1).c_str(),
-                    it->seconds, fileSize(it->path) / 1e6, delta);
+        std::printf("| %s | %.0f s | %.1f MB | %ld KiB | %ld KiB |\n",
+                    it->path.substr(it->path.rfind('/') + 1).c_str(), it->seconds, fileSize(it->path) / 1e6,
+                    deltas[0], deltas[1]);
     }
     return 0;
 }

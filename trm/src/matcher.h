@@ -4,8 +4,8 @@
 // outlines of groups of about the same audible length, then, at each offset
 // where one of a group's anchors fits, the whole audible span against that
 // group's first file, which is read again for it once (on a thread of its
-// own, while the new file's side is read); the closest group that passes
-// wins.
+// own, while the new file's side is read; two of each where the decoder
+// seeks exactly); the closest group that passes wins.
 #pragma once
 
 #include "audio_source.h"
