@@ -86,6 +86,11 @@ TEST_P(Decoder, SeeksToTheSampleItWouldReachByReading)
     }
     EXPECT_GT(level, 0.01) << "the probe fell into a pause; pick another spot";
     EXPECT_LT(worst, 0.01 * level);
+    // A decoder whose seeks are exact has the reading of one file shared out
+    // between sources, which must not change a bit.
+    if (seeking->seeksExactly()) {
+        EXPECT_EQ(got, expected);
+    }
 }
 
 TEST_P(Decoder, RefusesWhatIsNotItsFormat)
