@@ -121,11 +121,10 @@ private:
 // Reads a group's compared prints from its first file on a thread of its
 // own (two, each with a source of its own and every second print, where the
 // source seeks exactly), so that the new file's side of the comparison is
-// read meanwhile; the
-// comparison waits only for a print that is not there yet. Once finished,
-// the group is Read or Unreadable just as if its prints had been read first,
-// and a comparison with prints that turned out unreadable counts for
-// nothing.
+// read meanwhile; the comparison waits only for a print that is not there
+// yet. Once finished, the group is Read or Unreadable just as if its prints
+// had been read first, and a comparison with prints that turned out
+// unreadable counts for nothing.
 class Matcher::DenseLoad {
 public:
     explicit DenseLoad(Group &group) : group_(group)
@@ -203,12 +202,14 @@ private:
         changed_.notify_all();
     }
 
-    bool readAlone(Side &one, std::size_t step = 1)
+    // Prints `first`, `first + step`, ...
+    bool take(Side &side, std::size_t first, std::size_t step)
     {
-        return takeDense(*one.reader, group_.outline, group_.dense, [this](std::size_t i) { arrived(i); }, 0,
-                         step) &&
-               (step > 1 || one.reader->trustworthy());
+        return takeDense(*side.reader, group_.outline, group_.dense, [this](std::size_t i) { arrived(i); }, first,
+                         step);
     }
+
+    bool readAlone(Side &one) { return take(one, 0, 1) && one.reader->trustworthy(); }
 
     // The odd prints from a second source on a thread of its own; trust is
     // judged over both.
@@ -224,8 +225,7 @@ private:
             other = std::thread([&] {
                 clearUpperVectorState();
                 try {
-                    twoRead = takeDense(*two.reader, group_.outline, group_.dense,
-                                        [this](std::size_t i) { arrived(i); }, 1, 2);
+                    twoRead = take(two, 1, 2);
                 } catch (...) {
                     twoError = std::current_exception();
                 }
@@ -235,7 +235,7 @@ private:
         }
         bool oneRead = false;
         try {
-            oneRead = readAlone(one, 2);
+            oneRead = take(one, 0, 2);
         } catch (...) {
             other.join();
             throw;
