@@ -27,14 +27,11 @@ constexpr double kSpacingSeconds = 4;
 constexpr int kJitterHops = 2;
 // Fewer words with evidence than this: a print says nothing either way.
 constexpr int kMinWords = 3;
+// The new file's words searched for a print: its span and the jitter.
+constexpr int kSearchedWords = Print<kWords>::kSpanWords + 2 * kJitterHops;
 } // namespace dense
 
 using DensePrint = Print<dense::kWords>;
-
-namespace dense {
-// The new file's words searched for a print: its span and the jitter.
-constexpr int kSearchedWords = DensePrint::kSpanWords + 2 * kJitterHops;
-} // namespace dense
 
 // The audio both files have, on the first file's timeline, for a new file
 // whose audio lies `delta` samples later.
