@@ -11,13 +11,16 @@ out=$2
 mkdir -p "$out/Album" "$out/Other folder"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# espeak-ng's audio library looks for a sound server even when it writes a
+# file, and without a runtime folder it leaves one of its own in /tmp.
+mkdir -m 700 "$work/runtime"
 
 # A recording: a spoken text over a plucked melody, so that each one has its
 # own rhythm and pitch; lengths differ by a few seconds.
 record() { # name, seconds, text, notes...
   local name=$1 seconds=$2 text=$3
   shift 3
-  espeak-ng -s 150 -w "$work/$name.speech.wav" "$text"
+  XDG_RUNTIME_DIR=$work/runtime espeak-ng -s 150 -w "$work/$name.speech.wav" "$text"
   sox "$work/$name.speech.wav" -r 44100 -c 2 "$work/$name.voice.wav" repeat 20 trim 0 "$seconds"
   local melody=() note
   for note in "$@"; do

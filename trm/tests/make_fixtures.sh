@@ -13,8 +13,11 @@ await() { local p; for p in $(jobs -p); do wait "$p"; done; }
 
 # Two spoken recordings of exactly the same length, so that only their sound
 # can tell them apart, and a third long enough to be cut by 30 s.
+# espeak-ng's audio library looks for a sound server even when it writes a
+# file, and without a runtime folder it leaves one of its own in /tmp.
+mkdir -m 700 "$work/runtime"
 speak() { # text, seconds, output
-  espeak-ng -s 150 -w "$3.speech.wav" "$1"
+  XDG_RUNTIME_DIR=$work/runtime espeak-ng -s 150 -w "$3.speech.wav" "$1"
   sox "$3.speech.wav" -r 44100 -c 2 "$3" rate 44100 repeat 20 trim 0 "$2"
 }
 speak "The quick brown fox jumps over the lazy dog, while seven wizards quietly \
