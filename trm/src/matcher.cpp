@@ -96,6 +96,19 @@ std::vector<Matcher::Candidate> Matcher::alignments(std::uint32_t index, const O
 }
 
 // Opens the group's first file again only once a half-way print is asked for.
+// A group's first file opened again by its path.
+struct Matcher::Reopened {
+    std::unique_ptr<AudioSource> source;
+    std::optional<StretchReader> reader;
+    // Whether it could be opened and read.
+    bool open(const Group &g)
+    {
+        if ((source = g.open(g.path.c_str())))
+            reader = StretchReader::open(*source);
+        return reader.has_value();
+    }
+};
+
 class Matcher::HalfwayReader {
 public:
     explicit HalfwayReader(const Group &group) : group_(group) {}
@@ -103,19 +116,17 @@ public:
     {
         if (!opened_) {
             opened_ = true;
-            if ((source_ = group_.open(group_.path.c_str())))
-                reader_ = StretchReader::open(*source_);
+            file_.open(group_);
         }
-        if (!reader_)
+        if (!file_.reader)
             return std::nullopt;
-        return takeDensePrint(*reader_, group_.outline, k);
+        return takeDensePrint(*file_.reader, group_.outline, k);
     }
 
 private:
     const Group &group_;
     bool opened_ = false;
-    std::unique_ptr<AudioSource> source_;
-    std::optional<StretchReader> reader_;
+    Reopened file_;
 };
 
 // Reads a group's compared prints from its first file on a thread of its
@@ -162,23 +173,12 @@ public:
     }
 
 private:
-    struct Side {
-        std::unique_ptr<AudioSource> source;
-        std::optional<StretchReader> reader;
-        bool open(const Group &g)
-        {
-            if ((source = g.open(g.path.c_str())))
-                reader = StretchReader::open(*source);
-            return reader.has_value();
-        }
-    };
-
     void run() noexcept
     {
         // A new thread may start with whatever vector state creating it left.
         clearUpperVectorState();
         try {
-            Side one;
+            Reopened one;
             if (one.open(group_))
                 read_ = one.source->seeksExactly() && arrived_.size() > 1 ? readShared(one)
                                                                           : readAlone(one);
@@ -203,19 +203,19 @@ private:
     }
 
     // Prints `first`, `first + step`, ...
-    bool take(Side &side, std::size_t first, std::size_t step)
+    bool take(Reopened &side, std::size_t first, std::size_t step)
     {
         return takeDense(*side.reader, group_.outline, group_.dense, [this](std::size_t i) { arrived(i); }, first,
                          step);
     }
 
-    bool readAlone(Side &one) { return take(one, 0, 1) && one.reader->trustworthy(); }
+    bool readAlone(Reopened &one) { return take(one, 0, 1) && one.reader->trustworthy(); }
 
     // The odd prints from a second source on a thread of its own; trust is
     // judged over both.
-    bool readShared(Side &one)
+    bool readShared(Reopened &one)
     {
-        Side two;
+        Reopened two;
         if (!two.open(group_))
             return readAlone(one);
         bool twoRead = false;

@@ -112,6 +112,7 @@ private:
         double anchor; // share of differing bits of the anchor(s) behind it
     };
 
+    struct Reopened;
     class HalfwayReader;
     class DenseLoad;
 
