@@ -95,7 +95,6 @@ std::vector<Matcher::Candidate> Matcher::alignments(std::uint32_t index, const O
     return proposed;
 }
 
-// Opens the group's first file again only once a half-way print is asked for.
 // A group's first file opened again by its path.
 struct Matcher::Reopened {
     std::unique_ptr<AudioSource> source;
@@ -109,6 +108,7 @@ struct Matcher::Reopened {
     }
 };
 
+// Opens the group's first file again only once a half-way print is asked for.
 class Matcher::HalfwayReader {
 public:
     explicit HalfwayReader(const Group &group) : group_(group) {}
