@@ -1,7 +1,5 @@
 #include "Scan.h"
 
-#include <vector>
-
 #include "platform/Exceptions.h"
 #include "platform/File.h"
 #include "platform/ListCtrl.h"
@@ -13,33 +11,31 @@ namespace cli {
 namespace {
 
 // The walk's caller without a window: nothing to drain, nothing stops it;
-// it shows progress and remembers which rows are failures.
+// it shows progress.
 class Caller final : public search::WalkCaller {
 public:
     explicit Caller(TerminalProgress& progress) : m_progress(progress) {}
 
     void SetTotal(int total) { m_total = total; }
-    bool IsFailure(int row) const { return row < static_cast<int>(m_failures.size()) && m_failures[row]; }
 
     Stop StopRequest() override { return Stop::No; }
     void DrainMessages() override {}
     void StepProgress(DWORD /*startTick*/) override { m_progress.Signed(++m_done, m_total); }
-    void RowFiled(int row, search::Filed filed) override
-    {
-        if (filed != search::Filed::FailedSignature && filed != search::Filed::UnlistedFolder)
-            return;
-        if (row >= static_cast<int>(m_failures.size()))
-            m_failures.resize(static_cast<size_t>(row) + 1);
-        m_failures[row] = true;
-    }
+    void RowFiled(int, search::Filed) override {}
 
 private:
     TerminalProgress& m_progress;
     int m_total = 0;
     int m_done = 0;
-    std::vector<bool> m_failures;
 };
 
+// A group member, with the size it was signed at.
+ReportFile MemberAt(const search::ResultTable& table, const CString& relativePath)
+{
+    return {relativePath.str(), table.SizeOf(relativePath)};
+}
+
+// A file the walk could not sign has no recorded size: it is read now.
 ReportFile FileAt(const CString& root, const CString& relativePath)
 {
     ReportFile file {relativePath.str(), std::nullopt};
@@ -74,14 +70,14 @@ Report Scan(const Options& options, const signature::EntryPoints& entryPoints, T
     progress.Finish();
 
     for (int row = 0; row < table.RowCount(); ++row) {
-        if (caller.IsFailure(row)) {
+        if (table.IsFailureRow(row)) {
             report.failures.push_back(FileAt(request.root, table.OriginalOf(row)));
             continue;
         }
-        ReportGroup group {table.SignatureOf(row).str(), FileAt(request.root, table.OriginalOf(row)), {}};
+        ReportGroup group {table.SignatureOf(row).str(), MemberAt(table, table.OriginalOf(row)), {}};
         if (const CStringArray* duplicates = table.DuplicatesOf(row))
             for (int i = 0; i < duplicates->GetSize(); ++i)
-                group.duplicates.push_back(FileAt(request.root, duplicates->GetAt(i)));
+                group.duplicates.push_back(MemberAt(table, duplicates->GetAt(i)));
         report.groups.push_back(std::move(group));
     }
     table.Clear();

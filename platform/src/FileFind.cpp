@@ -3,12 +3,15 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string>
 
+#include "FileIdentityOf.h"
+
 struct CFileFind::State {
-    explicit State(std::string folder) : root(std::move(folder)), dir(opendir(root.c_str())) {}
+    explicit State(std::string folder) : root(std::move(folder)), dir(opendir(root.c_str())), error(dir ? 0 : errno) {}
     ~State()
     {
         if (dir)
@@ -19,6 +22,7 @@ struct CFileFind::State {
 
     std::string root; // the pattern without its wildcard: ends in the separator
     DIR* dir;
+    int error;
     struct Entry {
         std::string name;
         unsigned char type;
@@ -28,8 +32,10 @@ struct CFileFind::State {
 
     std::optional<Entry> Read()
     {
+        errno = 0;
         if (dirent* e = readdir(dir))
             return Entry{e->d_name, e->d_type};
+        error = errno;
         return std::nullopt;
     }
     struct stat LinkStat() const
@@ -50,15 +56,23 @@ BOOL CFileFind::FindFile(const char* pattern)
     Close();
     const std::string text = pattern ? pattern : "";
     const std::string wildcard = std::string(1, kPathSeparator) + kAllEntries;
-    if (text.size() >= static_cast<size_t>(MAX_PATH) || text.size() < wildcard.size()
-        || text.compare(text.size() - wildcard.size(), wildcard.size(), wildcard) != 0)
+    if (text.size() >= static_cast<size_t>(MAX_PATH)) {
+        m_error = ENAMETOOLONG;
         return FALSE;
+    }
+    if (text.size() < wildcard.size() || text.compare(text.size() - wildcard.size(), wildcard.size(), wildcard) != 0) {
+        m_error = EINVAL;
+        return FALSE;
+    }
     auto state = std::make_unique<State>(text.substr(0, text.size() - std::strlen(kAllEntries)));
-    if (!state->dir)
+    if (state->dir)
+        state->next = state->Read();
+    if (!state->next) {
+        // Every folder lists "." and "..": one that lists nothing is unreadable.
+        m_error = state->error != 0 ? state->error : EIO;
         return FALSE;
-    state->next = state->Read();
-    if (!state->next)
-        return FALSE;
+    }
+    m_error = 0;
     m_state = std::move(state);
     return TRUE;
 }
@@ -75,6 +89,14 @@ BOOL CFileFind::FindNextFile()
 void CFileFind::Close()
 {
     m_state.reset();
+}
+
+std::optional<FileIdentity> CFileFind::FolderIdentity() const
+{
+    struct stat st {};
+    if (!m_state || fstat(dirfd(m_state->dir), &st) != 0)
+        return std::nullopt;
+    return platform::IdentityOf(st);
 }
 
 CString CFileFind::GetFileName() const

@@ -1,27 +1,8 @@
 #include "search/ResultTable.h"
 
-#include "search/Paths.h"
 #include "platform/Exceptions.h"
-#include "platform/File.h"
 
 namespace search {
-namespace {
-
-// A file that cannot be opened (gone, unreadable) counts as size 0, which
-// never takes part in a swap.
-ULONGLONG SizeOrZero(const CString& path)
-{
-    try {
-        CFile file(path, CFile::modeRead | CFile::shareExclusive);
-        const ULONGLONG size = file.GetLength();
-        file.Close();
-        return size;
-    } catch (const CFileException&) {
-        return 0;
-    }
-}
-
-} // namespace
 
 void ResultTable::AddColumns()
 {
@@ -51,19 +32,27 @@ int ResultTable::FindRowBySignature(const char* signature) const
     return m_rows.FindItemWithText(kSignatureColumn, signature);
 }
 
+bool ResultTable::IsFailureRow(int row) const
+{
+    return row >= 0 && row < static_cast<int>(m_failureRows.size()) && m_failureRows[static_cast<size_t>(row)];
+}
+
 int ResultTable::AddOriginalRow(const CString& relativePath, const char* signature)
 {
     const int row = m_rows.InsertItem(RowCount(), relativePath);
+    m_failureRows.resize(static_cast<size_t>(RowCount()), false);
     m_rows.SetItemText(row, kSignatureColumn, signature);
     m_rows.SetItemText(row, kCountColumn, kNoDuplicatesText);
     m_rows.SetItemData(row, 0);
     return row;
 }
 
-int ResultTable::AddFailureRow(const CString& relativePath)
+int ResultTable::AddFailureRow(const CString& relativePath, const char* reason)
 {
     const int row = m_rows.InsertItem(RowCount(), relativePath);
-    m_rows.SetItemText(row, kSignatureColumn, kSignatureFailedText);
+    m_rows.SetItemText(row, kSignatureColumn, reason);
+    m_failureRows.resize(static_cast<size_t>(RowCount()), false);
+    m_failureRows[static_cast<size_t>(row)] = true;
     return row;
 }
 
@@ -99,19 +88,24 @@ void ResultTable::SwapOriginal(int row, int entry)
     duplicates->SetAt(entry, formerOriginal);
 }
 
-int ResultTable::FileSigned(const CString& root, const CString& relativePath, const char* signature)
+int ResultTable::FileSigned(const CString& relativePath, const char* signature, const FileIdentity& identity)
 {
+    m_records.RecordFile(relativePath, identity);
     const int row = FindRowBySignature(signature);
     if (row < 0)
         return AddOriginalRow(relativePath, signature);
     AddDuplicate(row, relativePath);
-    const CStringArray& duplicates = *DuplicatesOf(row);
-    const int last = duplicates.GetUpperBound();
-    const ULONGLONG originalSize = SizeOrZero(JoinPath(root, OriginalOf(row)));
-    const ULONGLONG duplicateSize = SizeOrZero(JoinPath(root, duplicates.GetAt(last)));
-    if (originalSize != 0 && duplicateSize != 0 && duplicateSize > originalSize)
-        SwapOriginal(row, last);
+    const ULONGLONG originalSize = SizeOf(OriginalOf(row)).value_or(0);
+    if (originalSize != 0 && identity.size > originalSize)
+        SwapOriginal(row, DuplicatesOf(row)->GetUpperBound());
     return row;
+}
+
+std::optional<ULONGLONG> ResultTable::SizeOf(const CString& relativePath) const
+{
+    if (const FileIdentity* identity = m_records.FileAt(relativePath))
+        return identity->size;
+    return std::nullopt;
 }
 
 void ResultTable::Clear()
@@ -119,6 +113,8 @@ void ResultTable::Clear()
     // The rows go first, so that no row points at a freed list.
     m_rows.DeleteAllItems();
     m_lists.clear();
+    m_failureRows.clear();
+    m_records.Clear();
 }
 
 } // namespace search

@@ -2,15 +2,25 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "search/Paths.h"
 #include "platform/Clock.h"
 #include "platform/FileFind.h"
+#include "platform/FileIdentity.h"
 
 namespace search {
 namespace {
 
 constexpr int kSignatureFailed = -1;
+
+CString Formatted(const char* format, const std::string& detail)
+{
+    CString text;
+    text.Format(format, detail.c_str());
+    return text;
+}
 
 // One walk over the tree, in one of the two passes.
 class Walker {
@@ -30,14 +40,49 @@ public:
 
 private:
     bool Signing() const { return m_table != nullptr; }
+    // The sign pass keeps what it saw in the table; counting keeps its own.
+    FileRecords& Records() { return Signing() ? m_table->Records() : m_countRecords; }
 
-    int Folder(CString folder)
+    void FileFailureRow(const CString& path, const CString& reason, Filed filed)
     {
+        m_caller.RowFiled(m_table->AddFailureRow(RelativePath(m_request.root, path), reason), filed);
+    }
+
+    // Lists the folder, unless it was entered before under another name;
+    // FALSE when it is not to be walked.
+    BOOL Enter(CFileFind& finder, CString folder)
+    {
+        const bool root = folder == m_request.root;
+        const CString path = folder;
         if (!EndsWithSeparator(folder))
             folder += kPathSeparator;
         folder += kAllEntries;
+        // A root that cannot be listed finds nothing; a subfolder shows as a
+        // failure row, so that no file in it goes unseen in silence.
+        if (!finder.FindFile(folder)) {
+            if (Signing() && !root)
+                FileFailureRow(path, Formatted(kFolderUnreadableText, std::strerror(finder.LastError())),
+                    Filed::UnlistedFolder);
+            return FALSE;
+        }
+        const std::optional<FileIdentity> identity = finder.FolderIdentity();
+        if (!identity)
+            return TRUE;
+        const CString relativePath = root ? CString() : RelativePath(m_request.root, path);
+        if (const std::string* first = Records().FirstFolderLike(*identity)) {
+            if (Signing())
+                FileFailureRow(path, Formatted(kSameFolderText, first->empty() ? kSearchFolderName : *first),
+                    Filed::UnlistedFolder);
+            return FALSE;
+        }
+        Records().RecordFolder(relativePath, *identity);
+        return TRUE;
+    }
+
+    int Folder(const CString& folder)
+    {
         CFileFind finder;
-        if (!finder.FindFile(folder))
+        if (!Enter(finder, folder))
             return 0;
 
         int count = 0;
@@ -54,7 +99,8 @@ private:
                 continue;
             const CString path = finder.GetFilePath();
             if (finder.IsDirectory()) {
-                count += Subfolder(path);
+                if (m_request.recurse)
+                    count += Folder(path);
                 continue;
             }
             const FileKind* kind = KindOf(m_request.filter, path);
@@ -80,26 +126,21 @@ private:
         return count;
     }
 
-    int Subfolder(const CString& path)
-    {
-        if (!m_request.recurse)
-            return 0;
-        // A folder the system cannot list by its path still shows, as a
-        // failure row, so that no file in it goes unseen in silence.
-        if (!FitsFolderPattern(path)) {
-            if (Signing())
-                m_caller.RowFiled(m_table->AddFailureRow(RelativePath(m_request.root, path)), Filed::UnlistedFolder);
-            return 0;
-        }
-        const int found = Folder(path);
-        return found > 0 ? found : 0;
-    }
-
     enum class Step { Filed, Failed, Abandoned };
 
     Step SignAndFile(const CString& path, const FileKind& kind, DWORD startTick)
     {
-        const int result = CallLibrary(m_request.entryPoints.*kind.entryPoint, path);
+        // Taken before the call and compared after it: a file written to
+        // while the library read it may have been judged on other audio.
+        const std::optional<FileIdentity> before = GetFileIdentity(path);
+        // Copied, as the records may be emptied while messages are drained.
+        std::optional<std::string> sameAs;
+        if (before)
+            if (const std::string* first = Records().FirstFileLike(*before))
+                sameAs = *first;
+        const int result = before && !sameAs ? CallLibrary(m_request.entryPoints.*kind.entryPoint, path)
+                                             : kSignatureFailed;
+        const std::optional<FileIdentity> after = result == 0 ? GetFileIdentity(path) : std::nullopt;
         m_caller.StepProgress(startTick);
         m_caller.DrainMessages();
         // A search started while this one was stopping has emptied the table
@@ -108,13 +149,20 @@ private:
         if (m_caller.StopRequest() == WalkCaller::Stop::Abandon)
             return Step::Abandoned;
 
-        const CString relativePath = RelativePath(m_request.root, path);
+        if (sameAs) {
+            FileFailureRow(path, Formatted(kSameFileText, *sameAs), Filed::SameFile);
+            return Step::Failed;
+        }
         if (result != 0) {
-            m_caller.RowFiled(m_table->AddFailureRow(relativePath), Filed::FailedSignature);
+            FileFailureRow(path, kSignatureFailedText, Filed::FailedSignature);
+            return Step::Failed;
+        }
+        if (after != before) {
+            FileFailureRow(path, kChangedWhileSignedText, Filed::ChangedWhileSigned);
             return Step::Failed;
         }
         const int rowsBefore = m_table->RowCount();
-        const int row = m_table->FileSigned(m_request.root, relativePath, m_signature.data());
+        const int row = m_table->FileSigned(RelativePath(m_request.root, path), m_signature.data(), *before);
         m_caller.RowFiled(row, m_table->RowCount() > rowsBefore ? Filed::Original : Filed::Duplicate);
         return Step::Filed;
     }
@@ -135,6 +183,7 @@ private:
     const WalkRequest& m_request;
     WalkCaller& m_caller;
     ResultTable* m_table;
+    FileRecords m_countRecords;
     bool m_stopped = false;
     // One path buffer for the whole walk, not one per folder level.
     std::array<char, signature::kPathBufferSize> m_path {};

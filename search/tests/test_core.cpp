@@ -3,19 +3,28 @@
 // writes down what the walk asks and tells.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "WalkOrder.h"
 #include "platform/FileFind.h"
 #include "platform/ListCtrl.h"
+#include "search/Deletion.h"
 #include "search/Filters.h"
 #include "search/ResultTable.h"
 #include "search/Summary.h"
 #include "search/Walk.h"
+#include "test_support/DeletionCases.h"
 #include "test_support/FixtureTree.h"
 
 namespace {
@@ -27,10 +36,14 @@ using Stop = search::WalkCaller::Stop;
 // Which entry point signed which file, in call order. A file's signature is
 // its content's first line; "FAIL" fails.
 std::vector<std::string> g_calls;
+// Runs inside each call, before the file is read.
+std::function<void(const std::string& path)> g_duringCall;
 
 int Generate(const char* kind, const char* path, char* signature)
 {
     g_calls.push_back(std::string(kind) + " " + (std::strrchr(path, '/') + 1));
+    if (g_duringCall)
+        g_duringCall(path);
     std::FILE* file = std::fopen(path, "rb");
     if (!file)
         return 1;
@@ -103,8 +116,10 @@ protected:
     void SetUp() override
     {
         g_calls.clear();
+        g_duringCall = nullptr;
         table.AddColumns();
     }
+    void TearDown() override { g_duringCall = nullptr; }
     search::WalkRequest Request(const char* pattern = "*.mp3") const
     {
         return {tree.Root().c_str(), true, search::FindFilter(pattern), {&Mp3, &Ogg}};
@@ -262,6 +277,138 @@ INSTANTIATE_TEST_SUITE_P(Requests, CoreStop,
         StopCase {"AbandonDropsTheFileInHand", 1, Stop::Abandon, 0, 0, true},
         StopCase {"AbandonFromTheStart", 0, Stop::Abandon, 0, 0, true},
         StopCase {"Never", std::nullopt, Stop::BeforeNextEntry, 4, 4, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file written to while the library reads it may have been judged on
+// other audio than is there now: it joins no group.
+struct ChangeCase {
+    const char* name;
+    void (*change)(const std::string& path);
+    // The failure row's text, or nullptr when the file is filed.
+    const char* failure;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CoreChangeWhileSigned : public Core, public testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(CoreChangeWhileSigned, MakesAFailureRowOfItsOwn)
+{
+    const ChangeCase& c = GetParam();
+    tree.File("first.mp3", "A", 20000);
+    tree.File("sub/growing.mp3", "A", 1000);
+    g_duringCall = [&](const std::string& path) {
+        if (path.ends_with("growing.mp3"))
+            c.change(path);
+    };
+    const search::PassResult pass = search::Sign(Request(), table, caller);
+    const int row = list.FindItemWithText(search::kPathColumn, "sub/growing.mp3");
+    if (!c.failure) {
+        EXPECT_EQ(pass.files, 2);
+        EXPECT_EQ(row, -1) << "a duplicate of first.mp3";
+        EXPECT_EQ(table.DuplicateCount(), 1);
+        return;
+    }
+    EXPECT_EQ(pass.files, 1);
+    ASSERT_NE(row, -1);
+    EXPECT_TRUE(table.IsFailureRow(row));
+    EXPECT_EQ(table.SignatureOf(row), c.failure);
+    EXPECT_EQ(table.DuplicateCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, CoreChangeWhileSigned,
+    testing::Values(ChangeCase {"Untouched", [](const std::string&) {}, nullptr},
+        ChangeCase {"Appended", [](const std::string& path) { std::ofstream(path, std::ios::app) << "more"; },
+            search::kChangedWhileSignedText},
+        ChangeCase {"Touched",
+            [](const std::string& path) {
+                const timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+                ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+            },
+            search::kChangedWhileSignedText},
+        ChangeCase {"Replaced",
+            [](const std::string& path) {
+                std::filesystem::remove(path);
+                std::ofstream(path) << "A\n";
+            },
+            search::kChangedWhileSignedText},
+        // Gone before the library could read it: its call fails.
+        ChangeCase {"Removed", [](const std::string& path) { std::filesystem::remove(path); },
+            search::kSignatureFailedText}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Core, AFileUnderASecondNameIsListedAsTheSameFileAndNeverSigned)
+{
+    tree.File("a.mp3", "A", 2000);
+    tree.File("copy.mp3", "A", 1000);
+    tree.Folder("sub");
+    std::filesystem::create_hard_link(tree.Path("a.mp3"), tree.Path("sub/link.mp3"));
+    const search::PassResult pass = search::Sign(Request(), table, caller);
+
+    EXPECT_EQ(search::Count(Request(), caller).files, 3);
+    EXPECT_EQ(pass.files, 2);
+    EXPECT_EQ(g_calls.size(), 2u) << "one call per file, not per name";
+    ASSERT_EQ(table.RowCount(), 2);
+    const int group = table.FindRowBySignature("A");
+    ASSERT_NE(group, -1);
+    EXPECT_EQ(table.DuplicateCount(), 1);
+    EXPECT_EQ(table.DuplicatesOf(group)->GetAt(0), "copy.mp3") << "never a duplicate of itself";
+    const int other = 1 - group;
+    EXPECT_TRUE(table.IsFailureRow(other));
+    // Whichever name came first is the one the other is named the same as.
+    const std::string first = table.OriginalOf(group).str() == "a.mp3" ? "a.mp3" : "sub/link.mp3";
+    EXPECT_EQ(table.OriginalOf(other).str(), first == "a.mp3" ? "sub/link.mp3" : "a.mp3");
+    EXPECT_EQ(table.SignatureOf(other).str(), "The same file as " + first);
+}
+
+// Every entry below root, links themselves and never their targets.
+std::set<std::string> Entries(const std::string& root)
+{
+    std::set<std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        entries.insert(std::filesystem::relative(entry.path(), root).string());
+    return entries;
+}
+
+class CoreDeletion : public Core, public testing::WithParamInterface<test_support::DeletionCase> {};
+
+TEST_P(CoreDeletion, RemovesOnlyWhatIsStillTheFileSigned)
+{
+    const test_support::DeletionCase& c = GetParam();
+    test_support::MakePair(tree, "A");
+    if (c.beforeSearch)
+        c.beforeSearch(tree);
+    search::Sign(Request(), table, caller);
+    test_support::FixtureTree outside;
+    if (c.afterSearch)
+        c.afterSearch(tree, outside);
+    std::set<std::string> expected = Entries(tree.Root());
+    const std::set<std::string> outsideBefore = Entries(outside.Root());
+
+    int listed = 0;
+    std::vector<std::string> notDeleted;
+    for (int row = 0; row < table.RowCount(); ++row)
+        if (const CStringArray* duplicates = table.DuplicatesOf(row))
+            for (int i = 0; i < duplicates->GetSize(); ++i) {
+                ++listed;
+                const search::Deletion deletion = search::DeleteDuplicate(
+                    tree.Root().c_str(), table.Records(), table.OriginalOf(row), duplicates->GetAt(i));
+                if (!deletion.Succeeded())
+                    notDeleted.push_back(duplicates->GetAt(i).str() + ": " + deletion.Reason().str());
+            }
+
+    EXPECT_EQ(listed, c.listed ? 1 : 0);
+    EXPECT_EQ(notDeleted, c.notDeleted ? std::vector<std::string> {c.notDeleted} : std::vector<std::string> {});
+    if (c.listed && !c.notDeleted)
+        expected.erase(test_support::kCopyFile);
+    EXPECT_EQ(Entries(tree.Root()), expected);
+    EXPECT_EQ(Entries(outside.Root()), outsideBefore) << "nothing outside the root is touched";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CoreDeletion, testing::ValuesIn(test_support::kDeletionCases),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Filters, PassByExtensionWithItsDotInAnyCase)

@@ -271,38 +271,6 @@ TEST_P(WalkOddNames, RoundTripIntoTheSizeRead)
 INSTANTIATE_TEST_SUITE_P(Names, WalkOddNames, testing::Values("\xff\xfe\x80-", "back\\slash-", "space and ,;'-"),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
-struct VanishCase {
-    const char* name;
-    int vanishing; // 0: the current original, 1: the new duplicate
-};
-
-void PrintTo(const VanishCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-class WalkUnreadableSize : public Walk, public testing::WithParamInterface<VanishCase> {};
-
-TEST_P(WalkUnreadableSize, CountsAsZeroAndTheWalkGoesOn)
-{
-    const auto order = InWalkOrder("", {"a.mp3", "b.mp3", "c.mp3"});
-    tree.File(order[0], SignatureContent("same"), 1 * MB);
-    tree.File(order[1], SignatureContent("same"), 2 * MB); // would take over
-    tree.File(order[2], SignatureContent("third"));
-    const std::string gone = tree.Path(order[GetParam().vanishing]);
-    test_support::SignatureCalls observe([&](const std::string&, int index) {
-        if (index == 1) // while the library reads the second file
-            std::filesystem::remove(gone);
-    });
-    EXPECT_EQ(Sign(), 3);
-    EXPECT_EQ(dialog.Rows(), (Rows {{order[0], "same", "1"}, {order[2], "third", "None"}}));
-    EXPECT_EQ(dialog.Duplicates(0), (Entries {order[1]}));
-}
-
-INSTANTIATE_TEST_SUITE_P(Members, WalkUnreadableSize,
-    testing::Values(VanishCase {"Original", 0}, VanishCase {"Duplicate", 1}),
-    [](const auto& info) { return std::string(info.param.name); });
-
 struct MissingCase {
     const char* name;
     std::string (*folder)(const test_support::FixtureTree& empty);

@@ -16,6 +16,7 @@
 #include "test_support/FixtureTree.h"
 #include "test_support/MessageBoxes.h"
 #include "test_support/SignatureLibrary.h"
+#include "test_support/Summaries.h"
 #include "ui/DupSearchDlg.h"
 
 namespace bad_input {
@@ -28,12 +29,11 @@ inline std::string SearchSummary(int originals, int processed)
         ".\n\nTotal files processed: " + std::to_string(processed);
 }
 
-inline std::string DeletedSummary(int count, int notDeleted = 0)
+using test_support::DeletedSummary;
+
+inline std::string FolderUnreadable(const std::string& why)
 {
-    std::string text = "Operation finished. Total files deleted: " + std::to_string(count) + ".";
-    if (notDeleted > 0)
-        text += "\n\nFiles that could not be deleted: " + std::to_string(notDeleted) + ".";
-    return text;
+    return "The folder could not be read: " + why;
 }
 
 class SearchFixture : public ::testing::Test {

@@ -72,17 +72,18 @@ TEST_F(FaultsTest, FilesThatVanishBetweenTheCountAndTheSignaturePassAreSkipped)
     EXPECT_EQ(Label(IDC_DUPLICATES_FOUND), "Duplicates found: 0") << "a vanished file is no duplicate";
     EXPECT_NE(Row("keep.mp3"), -1);
     for (int row = 0; row < Originals().GetItemCount(); ++row) {
-        if (Cell(row, 0) != "keep.mp3") {
-            EXPECT_EQ(Cell(row, 1), kFailureText) << Cell(row, 0) << ": a vanished file is at most a failure row";
-        }
+        if (Cell(row, 0) == "keep.mp3")
+            continue;
+        const std::string why = Cell(row, 0) == "gone/deep" ? FolderUnreadable("No such file or directory") : kFailureText;
+        EXPECT_EQ(Cell(row, 1), why) << Cell(row, 0) << ": a vanished file is at most a failure row";
     }
     EXPECT_EQ(boxes.Texts()[0], SearchSummary(rows, 1));
 }
 
-// A group member vanishes while the library signs the next one: its size can
-// no longer be read, which counts as no size, so nothing is promoted although
-// the later file is the larger one.
-TEST_F(FaultsTest, GroupMembersThatVanishBeforeTheirSizeIsReadKeepTheirPlace)
+// A group member vanishes while the library signs the next one: it still
+// counts with the size it was signed at. One that vanishes while it is being
+// signed is no member at all.
+TEST_F(FaultsTest, GroupMembersKeepTheSizeTheyWereSignedAt)
 {
     // Folder o: the original vanishes; folder d: the duplicate itself.
     for (const char* folder : {"o", "d"})
@@ -105,23 +106,23 @@ TEST_F(FaultsTest, GroupMembersThatVanishBeforeTheirSizeIsReadKeepTheirPlace)
     });
 
     Search();
-    ASSERT_EQ(boxes.Texts(), std::vector<std::string> {SearchSummary(2, 4)}) << "no error box, no unwinding";
+    ASSERT_EQ(boxes.Texts(), std::vector<std::string> {SearchSummary(3, 3)}) << "no error box, no unwinding";
     ExpectIdle();
     ASSERT_EQ(second.size(), 2u);
-    for (const char* folder : {"o", "d"}) {
-        SCOPED_TRACE(folder);
-        const int row = Row(first[folder]);
-        ASSERT_NE(row, -1) << "the first file stays the original";
-        EXPECT_EQ(Cell(row, 2), "1");
-        EXPECT_EQ(ShownDuplicates(row), std::set<std::string> {second[folder]});
-    }
+    const int larger = Row(second["o"]);
+    ASSERT_NE(larger, -1) << "the larger file took over, though the other is gone";
+    EXPECT_EQ(Cell(larger, 2), "1");
+    EXPECT_EQ(ShownDuplicates(larger), std::set<std::string> {first["o"]});
+    ASSERT_NE(Row(second["d"]), -1);
+    EXPECT_EQ(Cell(Row(second["d"]), 1), "Changed while it was being signed");
+    EXPECT_EQ(Cell(Row(first["d"]), 2), "None");
 
     boxes.Clear();
     DeleteEveryGroupsDuplicates();
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string> {DeletedSummary(1, 1)}) << "the vanished duplicate failed";
-    EXPECT_FALSE(OnDisk(second["o"]));
+    EXPECT_EQ(boxes.Texts(),
+        std::vector<std::string> {DeletedSummary(0, {first["o"] + ": No such file or directory"})});
+    EXPECT_TRUE(OnDisk(second["o"]));
     EXPECT_TRUE(OnDisk(first["d"]));
-    EXPECT_EQ(ShownDuplicates(Row(first["d"])), std::set<std::string> {second["d"]}) << "and is still listed";
 }
 
 TEST_F(FaultsTest, FilesTheLibraryCannotSignBecomeFailureRowsAndAreNeverDeleted)
@@ -160,7 +161,7 @@ TEST_F(FaultsTest, AReadOnlyDuplicateIsKeptAndItsRowStaysChecked)
     Search();
     boxes.Clear();
     DeleteEveryGroupsDuplicates();
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string> {DeletedSummary(1, 1)});
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string> {DeletedSummary(1, {"b.mp3: read-only"})});
     EXPECT_TRUE(OnDisk("b.mp3"));
     EXPECT_FALSE(OnDisk("c.mp3"));
     EXPECT_TRUE(OnDisk("a.mp3"));

@@ -165,7 +165,7 @@ TEST_F(PathLimitsTest, EveryFileIsSignedOrShownAsAFailureRow)
             EXPECT_EQ(Row(relative), -1);
             const int row = Row(folder);
             ASSERT_NE(row, -1) << "the folder that cannot be listed is shown";
-            EXPECT_EQ(Cell(row, 1), kFailureText);
+            EXPECT_EQ(Cell(row, 1), FolderUnreadable("File name too long"));
             EXPECT_EQ(Cell(row, 2), "");
             break;
         }

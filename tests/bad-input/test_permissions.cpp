@@ -36,7 +36,7 @@ private:
     std::vector<std::string> m_changed;
 };
 
-TEST_F(UnprivilegedTest, FoldersThatCannotBeListedAreSkipped)
+TEST_F(UnprivilegedTest, FoldersThatCannotBeListedAreFailureRows)
 {
     tree.File("a.mp3", test_support::SignatureContent("A"), 3000);
     tree.File("closed/a.mp3", test_support::SignatureContent("A"), 2000);
@@ -47,10 +47,15 @@ TEST_F(UnprivilegedTest, FoldersThatCannotBeListedAreSkipped)
     SetMode("passable", 0311); // may be entered, not listed
 
     Search();
-    ASSERT_EQ(boxes.Texts(), std::vector<std::string> {SearchSummary(1, 2)});
+    ASSERT_EQ(boxes.Texts(), std::vector<std::string> {SearchSummary(3, 2)});
     ExpectIdle();
     EXPECT_EQ(Label(IDC_FILES_PROCESSED), "Files processed: 2 of 2");
     EXPECT_EQ(ShownDuplicates(Row("a.mp3")), std::set<std::string> {"open/a.mp3"});
+    for (const char* folder : {"closed", "passable"}) {
+        ASSERT_NE(Row(folder), -1) << folder;
+        EXPECT_EQ(Cell(Row(folder), 1), FolderUnreadable("Permission denied"));
+        EXPECT_EQ(Cell(Row(folder), 2), "");
+    }
 }
 
 TEST_F(UnprivilegedTest, ARootThatCannotBeListedFindsNothing)
@@ -91,7 +96,8 @@ TEST_F(UnprivilegedTest, ADuplicateInAReadOnlyFolderStaysAndItsRowStaysChecked)
     Search();
     boxes.Clear();
     DeleteEveryGroupsDuplicates();
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string> {DeletedSummary(1, 1)});
+    const std::vector<std::string> notDeleted {"read-only/a.mp3: Permission denied"};
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string> {DeletedSummary(1, notDeleted)});
     EXPECT_TRUE(OnDisk("read-only/a.mp3"));
     EXPECT_FALSE(OnDisk("writable/a.mp3"));
     EXPECT_TRUE(OnDisk("a.mp3"));
@@ -102,7 +108,7 @@ TEST_F(UnprivilegedTest, ADuplicateInAReadOnlyFolderStaysAndItsRowStaysChecked)
 
     boxes.Clear();
     Press(IDC_DELETE);
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string> {DeletedSummary(0, 1)});
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string> {DeletedSummary(0, notDeleted)});
     EXPECT_TRUE(Originals().GetCheck(row));
     EXPECT_TRUE(OnDisk("read-only/a.mp3"));
 

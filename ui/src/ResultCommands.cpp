@@ -1,13 +1,19 @@
 // Commands that act on the result table: browsing a group, checking groups,
 // deleting duplicates, promoting a duplicate, emptying the table.
+#include <vector>
+
 #include "platform/Exceptions.h"
-#include "platform/File.h"
 #include "platform/MessageBox.h"
+#include "search/Deletion.h"
 #include "ui/DupSearchDlg.h"
 
 namespace {
 constexpr const char* kDeletedSummary = "Operation finished. Total files deleted: %d.";
 constexpr const char* kNotDeletedSummary = "\n\nFiles that could not be deleted: %d.";
+constexpr const char* kNotDeletedLine = "\n%s: %s";
+constexpr const char* kMoreNotDeleted = "\nand %d more.";
+// The files named in the summary; the rest are counted.
+constexpr int kNamedFailures = 10;
 constexpr const char* kSelectOriginalFirst = "Please select original file first";
 constexpr const char* kSelectDuplicateFirst = "Please select duplicate file first";
 } // namespace
@@ -49,6 +55,7 @@ void CDupSearchDlg::OnDeleteDuplicates()
 {
     int deletedInTotal = 0;
     int failedInTotal = 0;
+    CString named;
     bool anyList = false;
     for (int row = 0; row < m_lstOriginals.GetItemCount(); ++row) {
         CStringArray* duplicates = DuplicatesOf(row);
@@ -57,15 +64,24 @@ void CDupSearchDlg::OnDeleteDuplicates()
         anyList = true;
         // A file that could not go stays listed, so that a second press tries
         // it again and the user sees what is still on disk.
+        const CString original = m_table.OriginalOf(row);
         int left = 0;
         for (int entry = 0; entry < duplicates->GetSize(); ++entry) {
-            if (DeleteFileA(FullPath(duplicates->GetAt(entry))))
+            const CString duplicate = duplicates->GetAt(entry);
+            const search::Deletion deletion
+                = search::DeleteDuplicate(m_strResultRoot, m_table.Records(), original, duplicate);
+            if (deletion.Succeeded()) {
                 ++deletedInTotal;
-            else
-                duplicates->SetAt(left++, duplicates->GetAt(entry));
+                continue;
+            }
+            if (++failedInTotal <= kNamedFailures) {
+                CString line;
+                line.Format(kNotDeletedLine, duplicate.c_str(), deletion.Reason().c_str());
+                named += line;
+            }
+            duplicates->SetAt(left++, duplicate);
         }
         duplicates->SetSize(left);
-        failedInTotal += left;
         if (left == 0)
             SetRowCheck(row, FALSE);
         m_table.UpdateDuplicatesCount(row);
@@ -78,7 +94,12 @@ void CDupSearchDlg::OnDeleteDuplicates()
     if (failedInTotal > 0) {
         CString failed;
         failed.Format(kNotDeletedSummary, failedInTotal);
-        summary += failed;
+        summary += failed + named;
+        if (failedInTotal > kNamedFailures) {
+            CString more;
+            more.Format(kMoreNotDeleted, failedInTotal - kNamedFailures);
+            summary += more;
+        }
     }
     AfxMessageBox(summary);
 }

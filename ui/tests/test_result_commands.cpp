@@ -13,12 +13,14 @@
 #include "test_support/FixtureTree.h"
 #include "test_support/MessageBoxes.h"
 #include "test_support/SignatureLibrary.h"
+#include "test_support/Summaries.h"
 #include "ui/DupSearchDlg.h"
 
 namespace {
 
 using Texts = std::vector<std::string>;
 using Paths = std::set<std::string>;
+using test_support::DeletedSummary;
 
 // Three groups, a lone file and a file the library cannot sign. The largest
 // file of a group is its original.
@@ -111,13 +113,6 @@ public:
             checks.push_back(Originals().GetCheck(row) != FALSE);
         return checks;
     }
-    std::string DeletedSummary(int count, int notDeleted = 0) const
-    {
-        std::string text = "Operation finished. Total files deleted: " + std::to_string(count) + ".";
-        if (notDeleted > 0)
-            text += "\n\nFiles that could not be deleted: " + std::to_string(notDeleted) + ".";
-        return text;
-    }
     void Break(const std::string& path, Sabotage how)
     {
         tree.Remove(path);
@@ -144,21 +139,23 @@ struct DeleteCase {
     Paths checked;
     std::map<std::string, Sabotage> broken;
     int deleted;
-    int notDeleted;
+    Texts notDeleted; // "path: reason"
     Paths stillChecked;
     Paths gone; // besides files removed before the deletion
 };
 
 const DeleteCase kDeleteCases[] = {
-    {"NothingChecked", {}, {}, 0, 0, {}, {}},
-    {"OneGroup", {"a1.mp3"}, {}, 2, 0, {}, {"a2.mp3", "sub/a3.mp3"}},
+    {"NothingChecked", {}, {}, 0, {}, {}, {}},
+    {"OneGroup", {"a1.mp3"}, {}, 2, {}, {}, {"a2.mp3", "sub/a3.mp3"}},
     // The lone file and the failure row have no list: they stay checked.
-    {"EveryRow", {"a1.mp3", "b1.mp3", "c1.mp3", "f.mp3"}, {}, 3, 0, {"c1.mp3", "f.mp3"},
+    {"EveryRow", {"a1.mp3", "b1.mp3", "c1.mp3", "f.mp3"}, {}, 3, {}, {"c1.mp3", "f.mp3"},
         {"a2.mp3", "sub/a3.mp3", "b2.mp3"}},
-    {"ADuplicateReplacedByAFolder", {"a1.mp3", "b1.mp3"}, {{"sub/a3.mp3", Sabotage::Directory}}, 2, 1, {"a1.mp3"},
-        {"a2.mp3", "b2.mp3"}},
-    {"ADuplicateRemovedBefore", {"a1.mp3"}, {{"a2.mp3", Sabotage::Vanished}}, 1, 1, {"a1.mp3"}, {"sub/a3.mp3"}},
-    {"EveryDuplicateOfAGroupFails", {"b1.mp3"}, {{"b2.mp3", Sabotage::Directory}}, 0, 1, {"b1.mp3"}, {}},
+    {"ADuplicateReplacedByAFolder", {"a1.mp3", "b1.mp3"}, {{"sub/a3.mp3", Sabotage::Directory}}, 2,
+        {"sub/a3.mp3: changed since the search"}, {"a1.mp3"}, {"a2.mp3", "b2.mp3"}},
+    {"ADuplicateRemovedBefore", {"a1.mp3"}, {{"a2.mp3", Sabotage::Vanished}}, 1,
+        {"a2.mp3: No such file or directory"}, {"a1.mp3"}, {"sub/a3.mp3"}},
+    {"EveryDuplicateOfAGroupFails", {"b1.mp3"}, {{"b2.mp3", Sabotage::Directory}}, 0,
+        {"b2.mp3: changed since the search"}, {"b1.mp3"}, {}},
 };
 
 void PrintTo(const DeleteCase& c, std::ostream* out)
@@ -226,22 +223,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeleteTest, ::testing::ValuesIn(kDeleteCases),
 
 TEST_F(CommandsTest, ASecondDeleteTriesTheFilesLeftAgain)
 {
-    Break("sub/a3.mp3", Sabotage::Directory);
+    // The duplicate's folder is moved aside and another put in its place,
+    // holding a file of the same name: nothing in it is the file signed.
+    std::filesystem::rename(tree.Path("sub"), tree.Path("moved"));
+    tree.File("sub/a3.mp3", test_support::SignatureContent("A"));
     const int row = Row("a1.mp3");
     Originals().SetCheck(row);
     Press(IDC_DELETE);
-    ASSERT_EQ(boxes.Texts(), Texts {DeletedSummary(1, 1)});
+    const Texts changed {"sub/a3.mp3: changed since the search"};
+    ASSERT_EQ(boxes.Texts(), Texts {DeletedSummary(1, changed)});
     ASSERT_TRUE(Originals().GetCheck(row));
+    EXPECT_TRUE(OnDisk("sub/a3.mp3"));
 
     boxes.Clear();
     Press(IDC_DELETE); // still in the way
-    EXPECT_EQ(boxes.Texts(), Texts {DeletedSummary(0, 1)});
+    EXPECT_EQ(boxes.Texts(), Texts {DeletedSummary(0, changed)});
     EXPECT_TRUE(Originals().GetCheck(row));
     EXPECT_EQ(ListOf("a1.mp3"), Paths {"sub/a3.mp3"});
     EXPECT_EQ(Originals().GetItemText(row, 2), "1");
 
-    tree.Remove("sub/a3.mp3");
-    tree.File("sub/a3.mp3", test_support::SignatureContent("A"));
+    // The folder the search walked is back: its file is the one signed.
+    tree.Remove("sub");
+    std::filesystem::rename(tree.Path("moved"), tree.Path("sub"));
     boxes.Clear();
     Press(IDC_DELETE);
     EXPECT_EQ(boxes.Texts(), Texts {DeletedSummary(1)});
@@ -278,15 +281,15 @@ TEST_F(CommandsTest, DeletionHangsFromTheSearchedFolderNotTheOneBrowsedSince)
         EXPECT_TRUE(std::filesystem::exists(other.Path(file.path))) << file.path;
 }
 
-TEST_F(CommandsTest, ADuplicateThatIsALinkGoesAloneAndItsTargetStays)
+TEST_F(CommandsTest, ADuplicateReplacedByALinkStaysAndSoDoesItsTarget)
 {
-    // The link replaces the file after the search: the entry names the link.
+    // The link to the original replaces the duplicate after the search.
     tree.Remove("b2.mp3");
     tree.Link("b2.mp3", "b1.mp3");
     Originals().SetCheck(Row("b1.mp3"));
     Press(IDC_DELETE);
-    EXPECT_EQ(boxes.Texts(), Texts {DeletedSummary(1)});
-    EXPECT_FALSE(OnDisk("b2.mp3"));
+    EXPECT_EQ(boxes.Texts(), Texts {DeletedSummary(0, {"b2.mp3: changed since the search"})});
+    EXPECT_TRUE(std::filesystem::is_symlink(tree.Path("b2.mp3")));
     EXPECT_TRUE(OnDisk("b1.mp3"));
 }
 

@@ -5,7 +5,9 @@
 // ".." included, symbolic links as links (never followed).
 
 #include <memory>
+#include <optional>
 
+#include "platform/FileIdentity.h"
 #include "platform/String.h"
 #include "platform/Types.h"
 
@@ -20,8 +22,12 @@ public:
     CFileFind& operator=(const CFileFind&) = delete;
 
     // Starts an enumeration; FALSE when the folder cannot be read or the
-    // pattern is too long or is not "<folder>/*".
+    // pattern is too long or is not "<folder>/*", and LastError tells why.
     BOOL FindFile(const char* pattern);
+    // The system's error number of the last FindFile that failed.
+    int LastError() const { return m_error; }
+    // The folder being listed: the one opened, whatever its path leads to now.
+    std::optional<FileIdentity> FolderIdentity() const;
     // Moves to the next entry; returns whether another entry follows it.
     BOOL FindNextFile();
     void Close();
@@ -35,4 +41,5 @@ public:
 private:
     struct State;
     std::unique_ptr<State> m_state;
+    int m_error = 0;
 };

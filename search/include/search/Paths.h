@@ -3,8 +3,6 @@
 // one separator that follows it, and a root that already ends in the
 // separator (the root folder "/") gets no second one.
 
-#include <cstring>
-
 #include "platform/FileFind.h"
 #include "platform/String.h"
 
@@ -23,14 +21,6 @@ inline CString JoinPath(const CString& root, const CString& relative)
         full += kPathSeparator;
     full += relative;
     return full;
-}
-
-// Whether the folder's enumeration pattern ("<folder>/*") is short enough
-// for the folder to be listed.
-inline bool FitsFolderPattern(const CString& folder)
-{
-    const int separator = EndsWithSeparator(folder) ? 0 : 1;
-    return folder.GetLength() + separator + static_cast<int>(std::strlen(kAllEntries)) < MAX_PATH;
 }
 
 // The part of fullPath below root; fullPath is one the walk built from root.

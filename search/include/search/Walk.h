@@ -2,7 +2,10 @@
 // The folder walk, in two passes over the same tree: Count finds how many
 // files pass the filter, Sign hands each to its signature entry point and
 // files the result into the table. Folders are walked depth first in the
-// order the file system lists them; links are never followed.
+// order the file system lists them; links are never followed, and a folder
+// or file met before under another name (a bind mount, a hard link) is
+// listed as such, never walked or grouped twice. The sign pass records in
+// the table what it saw of every folder it entered and every file it signed.
 //
 // Everything runs on the caller's thread. Between files the walk asks its
 // caller to drain pending messages, in which the caller's own handlers may
@@ -32,7 +35,17 @@ struct WalkRequest {
 };
 
 // What the walk did to the table for one file or folder.
-enum class Filed { Original, Duplicate, FailedSignature, UnlistedFolder };
+enum class Filed {
+    Original,
+    Duplicate,
+    FailedSignature,
+    // Another name of a file this pass met before.
+    SameFile,
+    // Its size or times moved while the library read it.
+    ChangedWhileSigned,
+    // A folder that could not be listed, or one entered before.
+    UnlistedFolder,
+};
 
 // What a walk asks of its caller and tells it. The Sign pass calls, for each
 // entry: StopRequest, then for a file DrainMessages; for a file that passes
