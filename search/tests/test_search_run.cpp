@@ -169,6 +169,46 @@ TEST_F(SearchRun, TenFilesOfOneSecondEach)
                                     "Duplicates found: 0"}));
 }
 
+TEST_F(SearchRun, TimeLeftNeedsMoreThanThirtyTwoBitsOfMilliseconds)
+{
+    // Two files of 3,000,000 s each: 6e9 ms left after the first.
+    DistinctFiles(2, 3'000'000'000u);
+    std::vector<Labels> afterEach;
+    test_support::SignatureCalls calls(
+        [&](const std::string&, int) { AfterThisFile([&] { afterEach.push_back(LabelsOf(dialog)); }); });
+    Start();
+    ASSERT_EQ(afterEach.size(), 2u);
+    EXPECT_EQ(afterEach[0].timeLeft, "Time left: 1666:40:0");
+}
+
+TEST_F(SearchRun, TheProgressHoldsAtItsEndWhenFilesAppearAfterTheCount)
+{
+    tree.Folder("a");
+    tree.Folder("b");
+    const auto folders = WalkOrder(tree.Root());
+    tree.File(folders[0] + "/1.mp3", SignatureContent("s0", 1000));
+    tree.File(folders[1] + "/2.mp3", SignatureContent("s1", 1000));
+    const std::string later = folders[1];
+    std::vector<Labels> afterEach;
+    test_support::SignatureCalls calls([&](const std::string&, int index) {
+        if (index == 0) // the folder walked second gains two files
+            for (const char* name : {"/x.mp3", "/y.mp3"})
+                tree.File(later + name, SignatureContent(name, 1000));
+        AfterThisFile([&] { afterEach.push_back(LabelsOf(dialog)); });
+    });
+    Start();
+
+    ASSERT_EQ(afterEach.size(), 4u);
+    for (size_t k = 0; k < afterEach.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(afterEach[k].processed, "Files processed: " + std::to_string(std::min<size_t>(k + 1, 2)) + " of 2");
+        if (k >= 2) {
+            EXPECT_EQ(afterEach[k].timeLeft, "Time left: 0:0:0") << "nothing is left to wait for";
+        }
+    }
+    EXPECT_EQ(dialog.Label(IDC_FILES_PROCESSED), "Files processed: 2 of 2");
+}
+
 struct AverageCase {
     const char* name;
     std::vector<unsigned> delays; // in the order the files are met

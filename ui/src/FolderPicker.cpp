@@ -58,10 +58,11 @@ void CDupSearchDlg::OnBrowse()
     CString chosen;
     const int result = picker.Browse(this, chosen.GetBuffer(MAX_PATH + 1));
     chosen.ReleaseBuffer();
-    if (result == CFolderPicker::kPath)
+    // Only a chosen folder changes the folder text. Moving every member back
+    // into its control, as a cancel once did, also put back the recurse box
+    // of the last search: unticked and then browsed, it silently ticked again.
+    if (result == CFolderPicker::kPath) {
         m_strDirectory = chosen;
-
-    // Moves the members back into the controls whatever the browser answered:
-    // folder text typed since the last search or browse gives way to the member.
-    UpdateData(FALSE);
+        SetDlgItemText(IDC_DIRECTORY, m_strDirectory);
+    }
 }

@@ -1,4 +1,8 @@
 // A search run: the two passes, progress, the time estimate and the summary.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "platform/Clock.h"
 #include "platform/Controls.h"
 #include "platform/MessageBox.h"
@@ -125,12 +129,18 @@ void CDupSearchDlg::StepProgress(DWORD startTick)
     const DWORD elapsed = GetTickCount() - startTick;
     m_nAvgMs = m_nAvgMs == 0 ? elapsed : (m_nAvgMs + elapsed) >> 1;
     const int position = m_progress.GetPos();
-    const DWORD secondsLeft = static_cast<DWORD>(m_nTotalFiles - position) * m_nAvgMs / 1000u;
-    m_spanLeft = COleDateTimeSpan(0, 0, 0, static_cast<int>(secondsLeft));
+    // In 64 bits: a million files at four seconds each overflow 32. Files met
+    // beyond the count leave nothing to wait for, not a negative wait.
+    const std::uint64_t filesLeft = static_cast<std::uint64_t>(std::max(m_nTotalFiles - position, 0));
+    const std::uint64_t secondsLeft = filesLeft * m_nAvgMs / 1000u;
+    m_spanLeft = COleDateTimeSpan(0, 0, 0, static_cast<int>(std::min<std::uint64_t>(secondsLeft, INT_MAX)));
     m_spanTotal = COleDateTime::GetCurrentTime() - m_dtStart;
 
     const CString timeLeft = SpanText("Time left", m_spanLeft);
-    m_progress.StepIt();
+    // The bar holds at its end when the walk meets more files than were
+    // counted (files added since): stepped past it, the bar would wrap to 0.
+    if (position < m_nTotalFiles)
+        m_progress.StepIt();
     SetDlgItemText(IDC_TIME_LEFT, timeLeft);
     SetDlgItemText(IDC_TOTAL_TIME, SpanText("Total time", m_spanTotal));
     CString processed;

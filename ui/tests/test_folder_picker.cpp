@@ -185,18 +185,25 @@ protected:
 
 } // namespace
 
-TEST_F(BrowseTest, ACancelledBrowseMovesTheMembersBackIntoTheControls)
+TEST_F(BrowseTest, BrowsingLeavesTheRecurseBoxAndACancelLeavesTheFolderText)
 {
-    // Nothing searched yet: the members hold the start-up values.
     TypeFolder("/typed/but/never/searched");
     RecurseBox().SetCheck(BST_UNCHECKED);
-    ScriptedChooser chooser(std::nullopt);
-    Press(IDC_BROWSE);
-    ASSERT_EQ(chooser.requests.size(), 1u);
-    EXPECT_EQ(chooser.requests[0].owner, &dialog);
-    EXPECT_EQ(chooser.requests[0].flags, BIF_NEWDIALOGSTYLE);
-    EXPECT_EQ(FolderText(), "");
-    EXPECT_EQ(RecurseBox().GetCheck(), BST_CHECKED);
+    {
+        ScriptedChooser chooser(std::nullopt);
+        Press(IDC_BROWSE);
+        ASSERT_EQ(chooser.requests.size(), 1u);
+        EXPECT_EQ(chooser.requests[0].owner, &dialog);
+        EXPECT_EQ(chooser.requests[0].flags, BIF_NEWDIALOGSTYLE);
+    }
+    EXPECT_EQ(FolderText(), "/typed/but/never/searched");
+    EXPECT_EQ(RecurseBox().GetCheck(), BST_UNCHECKED) << "the next search would cover subfolders";
+    {
+        ScriptedChooser chooser("/");
+        Press(IDC_BROWSE);
+    }
+    EXPECT_EQ(FolderText(), "/");
+    EXPECT_EQ(RecurseBox().GetCheck(), BST_UNCHECKED);
 }
 
 TEST_F(BrowseTest, OpensAtTheTypedFolderWhenThereIsOne)
@@ -226,7 +233,7 @@ TEST_F(BrowseTest, OpensAtTheTypedFolderWhenThereIsOne)
     }
 }
 
-TEST_F(BrowseTest, AChosenFolderReplacesTypedTextAndStaysForTheNextCancel)
+TEST_F(BrowseTest, AChosenFolderReplacesTypedTextAndOnlyAChosenOne)
 {
     {
         ScriptedChooser chooser("/");
@@ -238,12 +245,12 @@ TEST_F(BrowseTest, AChosenFolderReplacesTypedTextAndStaysForTheNextCancel)
         ScriptedChooser chooser(std::nullopt);
         TypeFolder("/typed again");
         Press(IDC_BROWSE);
-        EXPECT_EQ(FolderText(), "/") << "the last browsed folder, not the typed text";
+        EXPECT_EQ(FolderText(), "/typed again") << "a cancel keeps what the user typed";
     }
     {
         ScriptedChooser chooser(""); // a folder without a file-system path
         Press(IDC_BROWSE);
-        EXPECT_EQ(FolderText(), "/");
+        EXPECT_EQ(FolderText(), "/typed again");
     }
 }
 
