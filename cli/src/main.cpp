@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "CommandLine.h"
 #include "Escaping.h"
@@ -35,14 +36,23 @@ std::string Quoted(const std::string& folder)
     return text + "'";
 }
 
-bool FolderCanBeListed(const std::string& folder)
+// Why the folder cannot be listed, or an empty text when it can.
+std::string WhyFolderCannotBeListed(const std::string& folder)
 {
     std::string pattern = folder;
     if (!pattern.ends_with(kPathSeparator))
         pattern += kPathSeparator;
     pattern += kAllEntries;
     CFileFind finder;
-    return finder.FindFile(pattern.c_str());
+    return finder.FindFile(pattern.c_str()) ? std::string() : std::strerror(finder.LastError());
+}
+
+// Help and version go to standard output like a report, and fail like one.
+int WriteText(std::string_view text)
+{
+    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
+        return 0;
+    return Fail(kTrouble, std::string("the text could not be written: ") + std::strerror(errno));
 }
 
 // Why the library cannot sign the filter's kinds of file, or an empty text.
@@ -59,8 +69,8 @@ std::string MissingEntryPoint(const search::Filter& filter, const signature::Ent
 
 int Run(const cli::Options& options)
 {
-    if (!FolderCanBeListed(options.folder))
-        return Fail(kTrouble, Quoted(options.folder) + " is not a folder that can be read");
+    if (const std::string why = WhyFolderCannotBeListed(options.folder); !why.empty())
+        return Fail(kTrouble, Quoted(options.folder) + " is not a folder that can be read: " + why);
     const search::Filter* filter = search::FindFilter(options.pattern);
     if (!filter)
         return Fail(kTrouble, "no filter " + options.pattern);
@@ -95,11 +105,9 @@ int main(int argc, char* argv[])
     const cli::CommandLine commandLine = cli::ParseCommandLine(argc, argv);
     switch (commandLine.action) {
     case cli::CommandLine::Action::Help:
-        std::fwrite(cli::UsageText().data(), 1, cli::UsageText().size(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : kTrouble;
+        return WriteText(cli::UsageText());
     case cli::CommandLine::Action::Version:
-        std::printf("corvanta-scan %s\n", CORVANTA_VERSION);
-        return std::fflush(stdout) == 0 ? 0 : kTrouble;
+        return WriteText(std::string("corvanta-scan ") + CORVANTA_VERSION + "\n");
     case cli::CommandLine::Action::Error:
         return Fail(kTrouble, commandLine.error + " (see corvanta-scan --help)");
     case cli::CommandLine::Action::Scan:

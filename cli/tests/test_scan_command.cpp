@@ -123,12 +123,12 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, ScanCommand,
         Case {"TwoFolders", nullptr, {"{root}", "{root}"}, 2, "",
             "corvanta-scan: one FOLDER only, not 2" + kUsageHint},
         Case {"MissingFolder", nullptr, {"{root}/nowhere"}, 2, "",
-            "corvanta-scan: '{root}/nowhere' is not a folder that can be read\n"},
+            "corvanta-scan: '{root}/nowhere' is not a folder that can be read: No such file or directory\n"},
         Case {"FileForFolder", [](FixtureTree& t) { t.File("a.mp3", SignatureContent("X")); }, {"{root}/a.mp3"}, 2,
-            "", "corvanta-scan: '{root}/a.mp3' is not a folder that can be read\n"},
+            "", "corvanta-scan: '{root}/a.mp3' is not a folder that can be read: Not a directory\n"},
         // The name is escaped, so the message stays on one line.
         Case {"MissingFolderWithNewlineInItsName", nullptr, {"{root}/no\nwhere"}, 2, "",
-            "corvanta-scan: '{root}/no\\nwhere' is not a folder that can be read\n"},
+            "corvanta-scan: '{root}/no\\nwhere' is not a folder that can be read: No such file or directory\n"},
         Case {"EmptyFolder", nullptr, {"{root}"}, 1, kHeader,
             "corvanta-scan: no file matching *.mp3 in '{root}'\n"},
         Case {"EmptyFolderJson", nullptr, {"--format", "json", "{root}"}, 1,
@@ -228,6 +228,17 @@ TEST(ScanCommandOutput, AReportThatCannotBeWrittenIsAFailure)
     const cli_test::Run run = scan({tree.Root()}, {.workingFolder = {}, .stdoutPath = "/dev/full"});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "corvanta-scan: the report could not be written: No space left on device\n");
+}
+
+TEST(ScanCommandOutput, HelpAndVersionThatCannotBeWrittenSayWhy)
+{
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        ScanProgram scan;
+        const cli_test::Run run = scan({option}, {.workingFolder = {}, .stdoutPath = "/dev/full"});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "corvanta-scan: the text could not be written: No space left on device\n");
+    }
 }
 
 // Where the program finds its signature library, as installed.
