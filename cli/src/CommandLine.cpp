@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Escaping.h"
+#include "report/Escaping.h"
 
 namespace cli {
 namespace {
@@ -37,7 +37,7 @@ CommandLine Failed(std::string why)
 std::string Quoted(std::string_view argument)
 {
     std::string text = "'";
-    AppendTsvField(text, argument);
+    report::AppendTsvField(text, argument);
     return text + "'";
 }
 

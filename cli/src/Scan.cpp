@@ -2,10 +2,8 @@
 
 #include <vector>
 
-#include "platform/Exceptions.h"
-#include "platform/File.h"
 #include "platform/ListCtrl.h"
-#include "search/Paths.h"
+#include "report/FromTable.h"
 #include "search/ResultTable.h"
 #include "search/Walk.h"
 
@@ -40,23 +38,11 @@ private:
     std::vector<bool> m_failures;
 };
 
-ReportFile FileAt(const CString& root, const CString& relativePath)
-{
-    ReportFile file {relativePath.str(), std::nullopt};
-    try {
-        CFile opened(search::JoinPath(root, relativePath), CFile::modeRead);
-        file.size = opened.GetLength();
-    } catch (const CFileException&) {
-        // Gone or unreadable since it was signed: its size is unknown.
-    }
-    return file;
-}
-
 } // namespace
 
-Report Scan(const Options& options, const signature::EntryPoints& entryPoints, TerminalProgress& progress)
+report::Report Scan(const Options& options, const signature::EntryPoints& entryPoints, TerminalProgress& progress)
 {
-    Report report;
+    report::Report report;
     report.folder = options.folder;
     report.pattern = options.pattern;
     report.recurse = options.recurse;
@@ -73,17 +59,7 @@ Report Scan(const Options& options, const signature::EntryPoints& entryPoints, T
     search::Sign(request, table, caller);
     progress.Finish();
 
-    for (int row = 0; row < table.RowCount(); ++row) {
-        if (caller.IsFailure(row)) {
-            report.failures.push_back(FileAt(request.root, table.OriginalOf(row)));
-            continue;
-        }
-        ReportGroup group {table.SignatureOf(row).str(), FileAt(request.root, table.OriginalOf(row)), {}};
-        if (const CStringArray* duplicates = table.DuplicatesOf(row))
-            for (int i = 0; i < duplicates->GetSize(); ++i)
-                group.duplicates.push_back(FileAt(request.root, duplicates->GetAt(i)));
-        report.groups.push_back(std::move(group));
-    }
+    report::FillFromTable(report, table, request.root, [&caller](int row) { return caller.IsFailure(row); });
     table.Clear();
     return report;
 }

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "CommandLine.h"
-#include "Escaping.h"
-#include "ReportWriters.h"
 #include "Scan.h"
 #include "TerminalProgress.h"
 #include "platform/FileFind.h"
+#include "report/Escaping.h"
+#include "report/Writers.h"
 #include "search/Filters.h"
 #include "signature/SignatureLibrary.h"
 
@@ -31,7 +31,7 @@ int Fail(int status, const std::string& message)
 std::string Quoted(const std::string& folder)
 {
     std::string text = "'";
-    cli::AppendTsvField(text, folder);
+    report::AppendTsvField(text, folder);
     return text + "'";
 }
 
@@ -71,13 +71,13 @@ int Run(const cli::Options& options)
         return Fail(kTrouble, missing);
     }
     cli::TerminalProgress progress(stderr);
-    const cli::Report report = cli::Scan(options, entryPoints, progress);
+    const report::Report report = cli::Scan(options, entryPoints, progress);
     // The library stays loaded until the process ends: unloading it would
     // also unload the transform library it brings, whose planner keeps its
     // memory for the life of the process and would then be lost, not freed.
 
-    const bool written = options.format == cli::Format::Json ? cli::WriteJson(report, stdout)
-                                                             : cli::WriteTsv(report, stdout);
+    const bool written = options.format == cli::Format::Json ? report::WriteJson(report, stdout)
+                                                             : report::WriteTsv(report, stdout);
     if (!written)
         return Fail(kTrouble, std::string("the report could not be written: ") + std::strerror(errno));
     if (!report.groups.empty())

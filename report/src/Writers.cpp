@@ -1,12 +1,12 @@
-#include "ReportWriters.h"
+#include "report/Writers.h"
 
 #include <cerrno>
 #include <string>
 #include <string_view>
 
-#include "Escaping.h"
+#include "report/Escaping.h"
 
-namespace cli {
+namespace report {
 namespace {
 
 // Collects text and hands it to the stream in large pieces.
@@ -161,4 +161,4 @@ bool WriteJson(const Report& report, std::FILE* out)
     return sink.Finish();
 }
 
-} // namespace cli
+} // namespace report

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "ReportWriters.h"
+#include "report/Writers.h"
 
 namespace {
 
-using cli::Report;
+using report::Report;
 
 // What a writer puts on a stream.
 template <typename Writer>
@@ -42,7 +42,7 @@ Report Sample()
 
 TEST(TsvReport, OneLinePerFileGroupsInOrderThenFailures)
 {
-    EXPECT_EQ(Written(cli::WriteTsv, Sample()),
+    EXPECT_EQ(Written(report::WriteTsv, Sample()),
         "kind\tgroup\tsize\tsignature\tpath\n"
         "original\t1\t5000000\tsigA\tAlbum/b.mp3\n"
         "duplicate\t1\t3000000\tsigA\tAlbum/a.mp3\n"
@@ -57,7 +57,7 @@ TEST(TsvReport, EscapedFieldsKeepFiveFieldsPerLine)
     Report report;
     report.groups = {{"s\tig", {"tab\there.mp3", 1}, {{"new\nline.mp3", 1}, {"back\\slash.mp3", 1}}}};
     report.failures = {{"caf\xE9.mp3", 2}};
-    EXPECT_EQ(Written(cli::WriteTsv, report),
+    EXPECT_EQ(Written(report::WriteTsv, report),
         "kind\tgroup\tsize\tsignature\tpath\n"
         "original\t1\t1\ts\\tig\ttab\\there.mp3\n"
         "duplicate\t1\t1\ts\\tig\tnew\\nline.mp3\n"
@@ -67,14 +67,14 @@ TEST(TsvReport, EscapedFieldsKeepFiveFieldsPerLine)
 
 TEST(TsvReport, NothingFoundIsTheHeaderAlone)
 {
-    EXPECT_EQ(Written(cli::WriteTsv, Report {}), "kind\tgroup\tsize\tsignature\tpath\n");
+    EXPECT_EQ(Written(report::WriteTsv, Report {}), "kind\tgroup\tsize\tsignature\tpath\n");
 }
 
 TEST(JsonReport, GroupsFailuresAndSummary)
 {
     Report report = Sample();
     report.recurse = false;
-    EXPECT_EQ(Written(cli::WriteJson, report),
+    EXPECT_EQ(Written(report::WriteJson, report),
         "{\n"
         "  \"folder\": \"/music\",\n"
         "  \"pattern\": \"*.mp3\",\n"
@@ -97,7 +97,7 @@ TEST(JsonReport, EmptyArraysWhenNothingWasFound)
     Report report;
     report.folder = "x";
     report.pattern = "*.ogg";
-    EXPECT_EQ(Written(cli::WriteJson, report),
+    EXPECT_EQ(Written(report::WriteJson, report),
         "{\n"
         "  \"folder\": \"x\",\n"
         "  \"pattern\": \"*.ogg\",\n"
@@ -113,7 +113,7 @@ TEST(JsonReport, BytesThatAreNotUtf8GetTheirExactValueBeside)
     Report report;
     report.folder = "M\xFCsik";
     report.groups = {{"\xFF", {"caf\xE9.mp3", 1}, {{"caf\xC3\xA9.mp3", 1}}}};
-    const std::string json = Written(cli::WriteJson, report);
+    const std::string json = Written(report::WriteJson, report);
     EXPECT_NE(json.find("\"folder\": \"M\xEF\xBF\xBDsik\", \"folder_hex\": \"4dfc73696b\""), std::string::npos)
         << json;
     EXPECT_NE(json.find("{\"signature\": \"\xEF\xBF\xBD\", \"signature_hex\": \"ff\", \"original\": {\"path\": "
@@ -126,7 +126,7 @@ TEST(JsonReport, BytesThatAreNotUtf8GetTheirExactValueBeside)
 
 TEST(ReportWriters, AStreamThatCannotTakeTheReportIsAFailure)
 {
-    for (const auto write : {cli::WriteTsv, cli::WriteJson}) {
+    for (const auto write : {report::WriteTsv, report::WriteJson}) {
         std::FILE* full = std::fopen("/dev/full", "w");
         ASSERT_NE(full, nullptr);
         EXPECT_FALSE(write(Sample(), full));

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace report {
 
 struct ReportFile {
     std::string path;
@@ -32,4 +32,4 @@ struct Report {
     int filesMatched = 0;
 };
 
-} // namespace cli
+} // namespace report
