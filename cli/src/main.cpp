@@ -16,7 +16,9 @@
 
 namespace {
 
-constexpr int kGroupsFound = 0;
+// A script tells duplicates from none by the status alone: a file without
+// copies is a group of one, so groups alone say nothing.
+constexpr int kDuplicatesFound = 0;
 constexpr int kNothingFound = 1;
 constexpr int kTrouble = 2;
 
@@ -57,6 +59,14 @@ std::string MissingEntryPoint(const search::Filter& filter, const signature::Ent
     return {};
 }
 
+bool HasDuplicate(const report::Report& report)
+{
+    for (const report::ReportGroup& group : report.groups)
+        if (!group.duplicates.empty())
+            return true;
+    return false;
+}
+
 int Run(const cli::Options& options)
 {
     if (!FolderCanBeListed(options.folder))
@@ -80,12 +90,15 @@ int Run(const cli::Options& options)
                                                              : report::WriteTsv(report, stdout);
     if (!written)
         return Fail(kTrouble, std::string("the report could not be written: ") + std::strerror(errno));
-    if (!report.groups.empty())
-        return kGroupsFound;
+    if (HasDuplicate(report))
+        return kDuplicatesFound;
     if (report.filesMatched == 0)
         return Fail(kNothingFound, "no file matching " + options.pattern + " in " + Quoted(options.folder));
-    return Fail(kNothingFound, "none of the " + std::to_string(report.filesMatched) + " files matching "
-            + options.pattern + " in " + Quoted(options.folder) + " could be signed");
+    if (report.groups.empty())
+        return Fail(kNothingFound, "none of the " + std::to_string(report.filesMatched) + " files matching "
+                + options.pattern + " in " + Quoted(options.folder) + " could be signed");
+    return Fail(kNothingFound, "no duplicates among the " + std::to_string(report.filesMatched) + " files matching "
+            + options.pattern + " in " + Quoted(options.folder));
 }
 
 } // namespace
