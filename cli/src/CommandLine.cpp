@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Escaping.h"
+#include "report/Escaping.h"
 
 namespace cli {
 namespace {
@@ -20,9 +20,9 @@ constexpr std::string_view kUsage =
     "  --help           show this text and exit\n"
     "  --version        show the version and exit\n"
     "\n"
-    "Exit status: 0 when groups were found; 1 when no file matched, or none could\n"
-    "be signed; 2 on bad usage, a folder that cannot be read, a missing signature\n"
-    "library or a report that could not be written.\n"
+    "Exit status: 0 when at least one group has a duplicate; 1 when none has, no\n"
+    "file matched or none could be signed; 2 on bad usage, a folder that cannot be\n"
+    "read, a missing signature library or a report that could not be written.\n"
     "See corvanta-scan(1) for the output formats.\n";
 
 CommandLine Failed(std::string why)
@@ -37,7 +37,7 @@ CommandLine Failed(std::string why)
 std::string Quoted(std::string_view argument)
 {
     std::string text = "'";
-    AppendTsvField(text, argument);
+    report::AppendTsvField(text, argument);
     return text + "'";
 }
 

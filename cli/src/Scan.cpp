@@ -1,9 +1,7 @@
 #include "Scan.h"
 
-#include "platform/Exceptions.h"
-#include "platform/File.h"
 #include "platform/ListCtrl.h"
-#include "search/Paths.h"
+#include "report/FromTable.h"
 #include "search/ResultTable.h"
 #include "search/Walk.h"
 
@@ -29,30 +27,11 @@ private:
     int m_done = 0;
 };
 
-// A group member, with the size it was signed at.
-ReportFile MemberAt(const search::ResultTable& table, const CString& relativePath)
-{
-    return {relativePath.str(), table.SizeOf(relativePath)};
-}
-
-// A file the walk could not sign has no recorded size: it is read now.
-ReportFile FileAt(const CString& root, const CString& relativePath)
-{
-    ReportFile file {relativePath.str(), std::nullopt};
-    try {
-        CFile opened(search::JoinPath(root, relativePath), CFile::modeRead);
-        file.size = opened.GetLength();
-    } catch (const CFileException&) {
-        // Gone or unreadable since it was signed: its size is unknown.
-    }
-    return file;
-}
-
 } // namespace
 
-Report Scan(const Options& options, const signature::EntryPoints& entryPoints, TerminalProgress& progress)
+report::Report Scan(const Options& options, const signature::EntryPoints& entryPoints, TerminalProgress& progress)
 {
-    Report report;
+    report::Report report;
     report.folder = options.folder;
     report.pattern = options.pattern;
     report.recurse = options.recurse;
@@ -69,17 +48,7 @@ Report Scan(const Options& options, const signature::EntryPoints& entryPoints, T
     search::Sign(request, table, caller);
     progress.Finish();
 
-    for (int row = 0; row < table.RowCount(); ++row) {
-        if (table.IsFailureRow(row)) {
-            report.failures.push_back(FileAt(request.root, table.OriginalOf(row)));
-            continue;
-        }
-        ReportGroup group {table.SignatureOf(row).str(), MemberAt(table, table.OriginalOf(row)), {}};
-        if (const CStringArray* duplicates = table.DuplicatesOf(row))
-            for (int i = 0; i < duplicates->GetSize(); ++i)
-                group.duplicates.push_back(MemberAt(table, duplicates->GetAt(i)));
-        report.groups.push_back(std::move(group));
-    }
+    report::FillFromTable(report, table, request.root);
     table.Clear();
     return report;
 }

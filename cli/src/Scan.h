@@ -3,12 +3,12 @@
 // search core, and the report built from the table the core filled.
 
 #include "CommandLine.h"
-#include "Report.h"
+#include "report/Report.h"
 #include "TerminalProgress.h"
 #include "signature/SignatureLibrary.h"
 
 namespace cli {
 
-Report Scan(const Options& options, const signature::EntryPoints& entryPoints, TerminalProgress& progress);
+report::Report Scan(const Options& options, const signature::EntryPoints& entryPoints, TerminalProgress& progress);
 
 } // namespace cli

@@ -7,17 +7,19 @@
 #include <string_view>
 
 #include "CommandLine.h"
-#include "Escaping.h"
-#include "ReportWriters.h"
 #include "Scan.h"
 #include "TerminalProgress.h"
 #include "platform/FileFind.h"
+#include "report/Escaping.h"
+#include "report/Writers.h"
 #include "search/Filters.h"
 #include "signature/SignatureLibrary.h"
 
 namespace {
 
-constexpr int kGroupsFound = 0;
+// A script tells duplicates from none by the status alone: a file without
+// copies is a group of one, so groups alone say nothing.
+constexpr int kDuplicatesFound = 0;
 constexpr int kNothingFound = 1;
 constexpr int kTrouble = 2;
 
@@ -32,7 +34,7 @@ int Fail(int status, const std::string& message)
 std::string Quoted(const std::string& folder)
 {
     std::string text = "'";
-    cli::AppendTsvField(text, folder);
+    report::AppendTsvField(text, folder);
     return text + "'";
 }
 
@@ -67,6 +69,14 @@ std::string MissingEntryPoint(const search::Filter& filter, const signature::Ent
     return {};
 }
 
+bool HasDuplicate(const report::Report& report)
+{
+    for (const report::ReportGroup& group : report.groups)
+        if (!group.duplicates.empty())
+            return true;
+    return false;
+}
+
 int Run(const cli::Options& options)
 {
     if (const std::string why = WhyFolderCannotBeListed(options.folder); !why.empty())
@@ -81,21 +91,24 @@ int Run(const cli::Options& options)
         return Fail(kTrouble, missing);
     }
     cli::TerminalProgress progress(stderr);
-    const cli::Report report = cli::Scan(options, entryPoints, progress);
+    const report::Report report = cli::Scan(options, entryPoints, progress);
     // The library stays loaded until the process ends: unloading it would
     // also unload the transform library it brings, whose planner keeps its
     // memory for the life of the process and would then be lost, not freed.
 
-    const bool written = options.format == cli::Format::Json ? cli::WriteJson(report, stdout)
-                                                             : cli::WriteTsv(report, stdout);
+    const bool written = options.format == cli::Format::Json ? report::WriteJson(report, stdout)
+                                                             : report::WriteTsv(report, stdout);
     if (!written)
         return Fail(kTrouble, std::string("the report could not be written: ") + std::strerror(errno));
-    if (!report.groups.empty())
-        return kGroupsFound;
+    if (HasDuplicate(report))
+        return kDuplicatesFound;
     if (report.filesMatched == 0)
         return Fail(kNothingFound, "no file matching " + options.pattern + " in " + Quoted(options.folder));
-    return Fail(kNothingFound, "none of the " + std::to_string(report.filesMatched) + " files matching "
-            + options.pattern + " in " + Quoted(options.folder) + " could be signed");
+    if (report.groups.empty())
+        return Fail(kNothingFound, "none of the " + std::to_string(report.filesMatched) + " files matching "
+                + options.pattern + " in " + Quoted(options.folder) + " could be signed");
+    return Fail(kNothingFound, "no duplicates among the " + std::to_string(report.filesMatched) + " files matching "
+            + options.pattern + " in " + Quoted(options.folder));
 }
 
 } // namespace

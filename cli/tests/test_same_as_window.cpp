@@ -55,7 +55,7 @@ public:
             const std::string path = m_lstOriginals.GetItemText(row, 0).str();
             const std::string signature = m_lstOriginals.GetItemText(row, 1).str();
             if (m_lstOriginals.GetItemText(row, 2).IsEmpty()) {
-                failures.push_back({"failure", "", "", path});
+                failures.push_back({"failure", "", signature, path});
                 continue;
             }
             const std::string number = std::to_string(++group);

@@ -2,6 +2,7 @@
 // exit status and what they print, and that nothing on disk changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -138,33 +139,37 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, ScanCommand,
         Case {"OnlyOggFilesWithoutOgg", [](FixtureTree& t) { t.File("a.ogg", SignatureContent("X")); }, {"{root}"}, 1,
             kHeader, "corvanta-scan: no file matching *.mp3 in '{root}'\n"},
         Case {"OnlyFailures", [](FixtureTree& t) { t.File("broken.mp3", FailingContent()); }, {"{root}"}, 1,
-            std::string(kHeader) + "failure\t\t5\t\tbroken.mp3\n",
+            std::string(kHeader) + "failure\t\t5\tAn error occured while calculating TRM\tbroken.mp3\n",
             "corvanta-scan: none of the 1 files matching *.mp3 in '{root}' could be signed\n"},
         Case {"GroupAndFailure", PairAndFailure, {"{root}"}, 0,
             std::string(kHeader) + "original\t1\t5000000\tX\tb.mp3\n" + "duplicate\t1\t3000000\tX\ta.mp3\n"
-                + "failure\t\t5\t\tbroken.mp3\n",
+                + "failure\t\t5\tAn error occured while calculating TRM\tbroken.mp3\n",
             ""},
         Case {"GroupAndFailureJson", PairAndFailure, {"--format=json", "{root}"}, 0,
             "{\n  \"folder\": \"{root}\",\n  \"pattern\": \"*.mp3\",\n  \"recurse\": true,\n  \"groups\": [\n"
             "    {\"signature\": \"X\", \"original\": {\"path\": \"b.mp3\", \"size\": 5000000}, \"duplicates\": "
             "[{\"path\": \"a.mp3\", \"size\": 3000000}]}\n  ],\n  \"failures\": [\n"
-            "    {\"path\": \"broken.mp3\", \"size\": 5}\n  ],\n"
+            "    {\"path\": \"broken.mp3\", \"size\": 5, \"reason\": \"An error occured while calculating TRM\"}\n  ],\n"
             "  \"summary\": {\"files\": 3, \"groups\": 1, \"duplicates\": 1, \"failures\": 1}\n}\n",
             ""},
         Case {"TrailingSeparatorOnTheFolder", PairAndFailure, {"{root}/"}, 0,
             std::string(kHeader) + "original\t1\t5000000\tX\tb.mp3\n" + "duplicate\t1\t3000000\tX\ta.mp3\n"
-                + "failure\t\t5\t\tbroken.mp3\n",
+                + "failure\t\t5\tAn error occured while calculating TRM\tbroken.mp3\n",
             ""},
         Case {"Subfolders", TopAndNested, {"{root}"}, 0,
             std::string(kHeader) + "original\t1\t2000000\tS\tsub/deeper/nested.mp3\n"
                 + "duplicate\t1\t1000000\tS\ttop.mp3\n",
             ""},
-        Case {"NoRecurse", TopAndNested, {"--no-recurse", "{root}"}, 0,
-            std::string(kHeader) + "original\t1\t1000000\tS\ttop.mp3\n", ""},
-        Case {"Mp3ByDefault", Mp3AndOggOfOneRecording, {"{root}"}, 0,
-            std::string(kHeader) + "original\t1\t2000000\tS\tsong.mp3\n", ""},
-        Case {"Ogg", Mp3AndOggOfOneRecording, {"--ogg", "{root}"}, 0,
-            std::string(kHeader) + "original\t1\t3000000\tS\tsong.ogg\n", ""},
+        // A file without copies is a group of one, not a duplicate.
+        Case {"NoRecurse", TopAndNested, {"--no-recurse", "{root}"}, 1,
+            std::string(kHeader) + "original\t1\t1000000\tS\ttop.mp3\n",
+            "corvanta-scan: no duplicates among the 1 files matching *.mp3 in '{root}'\n"},
+        Case {"Mp3ByDefault", Mp3AndOggOfOneRecording, {"{root}"}, 1,
+            std::string(kHeader) + "original\t1\t2000000\tS\tsong.mp3\n",
+            "corvanta-scan: no duplicates among the 1 files matching *.mp3 in '{root}'\n"},
+        Case {"Ogg", Mp3AndOggOfOneRecording, {"--ogg", "{root}"}, 1,
+            std::string(kHeader) + "original\t1\t3000000\tS\tsong.ogg\n",
+            "corvanta-scan: no duplicates among the 1 files matching *.ogg in '{root}'\n"},
         Case {"AllGroupsTheMp3WithTheOgg", Mp3AndOggOfOneRecording, {"--all", "{root}"}, 0,
             std::string(kHeader) + "original\t1\t3000000\tS\tsong.ogg\n" + "duplicate\t1\t2000000\tS\tsong.mp3\n",
             ""},
@@ -191,7 +196,75 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, ScanCommand,
                 t.Link("link.mp3", "a.mp3");
                 t.Link("loop", ".");
             },
-            {"{root}"}, 0, std::string(kHeader) + "original\t1\t2\tX\ta.mp3\n", ""}),
+            {"{root}"}, 1, std::string(kHeader) + "original\t1\t2\tX\ta.mp3\n",
+            "corvanta-scan: no duplicates among the 1 files matching *.mp3 in '{root}'\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The exit status alone, as a script reads it: whether any file has a
+// duplicate, whatever else the tree holds and in whichever order the walk
+// meets it.
+struct StatusCase {
+    const char* name;
+    std::function<void(FixtureTree&)> tree;
+    std::vector<std::string> options;
+    int status;
+};
+
+void PrintTo(const StatusCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ScanExitStatus : public testing::TestWithParam<StatusCase> {};
+
+TEST_P(ScanExitStatus, SaysWhetherAnyFileHasADuplicate)
+{
+    const StatusCase& c = GetParam();
+    FixtureTree tree;
+    c.tree(tree);
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back(tree.Root());
+    const cli_test::Run run = ScanProgram()(arguments);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    // Every status but 0 says why, on one line.
+    EXPECT_EQ(run.err.empty(), c.status == 0) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), c.status == 0 ? 0 : 1) << run.err;
+}
+
+void GroupsOfOne(FixtureTree& tree)
+{
+    tree.File("a.mp3", SignatureContent("X"));
+    tree.File("b.mp3", SignatureContent("Y"));
+    tree.File("sub/c.mp3", SignatureContent("Z"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, ScanExitStatus,
+    testing::Values(StatusCase {"Nothing", [](FixtureTree&) {}, {}, 1},
+        StatusCase {"GroupsOfOne", GroupsOfOne, {}, 1},
+        StatusCase {"GroupsOfOneAndFailures",
+            [](FixtureTree& t) {
+                GroupsOfOne(t);
+                t.File("broken.mp3", FailingContent());
+                t.File("sub/broken.mp3", FailingContent());
+            },
+            {}, 1},
+        StatusCase {"OnlyFailures", [](FixtureTree& t) { t.File("broken.mp3", FailingContent()); }, {}, 1},
+        StatusCase {"OneDuplicateAmongGroupsOfOne",
+            [](FixtureTree& t) {
+                GroupsOfOne(t);
+                t.File("sub/deeper/copy.mp3", SignatureContent("Y"));
+            },
+            {}, 0},
+        // The copy lies below the folder the scan is told to stay in.
+        StatusCase {"TheOnlyCopyIsBelowWithoutRecursion",
+            [](FixtureTree& t) {
+                GroupsOfOne(t);
+                t.File("sub/copy.mp3", SignatureContent("X"));
+            },
+            {"--no-recurse"}, 1},
+        // The copy is of the other kind, and only both kinds together group it.
+        StatusCase {"CopyOfTheOtherKind", Mp3AndOggOfOneRecording, {}, 1},
+        StatusCase {"CopyOfTheOtherKindWithAll", Mp3AndOggOfOneRecording, {"--all"}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScanCommandHelp, HelpAndVersionGoToStandardOutput)
@@ -217,7 +290,7 @@ TEST(ScanCommandFolder, ARelativeFolderIsTakenFromTheWorkingFolder)
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
         std::string(kHeader) + "original\t1\t5000000\tX\tb.mp3\n" + "duplicate\t1\t3000000\tX\ta.mp3\n"
-            + "failure\t\t5\t\tbroken.mp3\n");
+            + "failure\t\t5\tAn error occured while calculating TRM\tbroken.mp3\n");
 }
 
 TEST(ScanCommandOutput, AReportThatCannotBeWrittenIsAFailure)
@@ -267,6 +340,7 @@ TEST_P(ScanLibrary, IsFoundWhereTheProgramLooksAndNowhereElse)
 #endif
     FixtureTree tree;
     tree.File("a.mp3", SignatureContent("X"));
+    tree.File("b.mp3", SignatureContent("X"));
     tree.File("a.ogg", SignatureContent("X"));
     ScanProgram scan(c.library);
     std::vector<std::string> arguments = c.options;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Escaping.h"
+#include "report/Escaping.h"
 
 namespace {
 
@@ -17,14 +17,14 @@ struct Case {
 std::string Tsv(const std::string& bytes)
 {
     std::string out;
-    cli::AppendTsvField(out, bytes);
+    report::AppendTsvField(out, bytes);
     return out;
 }
 
 std::string Json(const std::string& bytes)
 {
     std::string out;
-    cli::AppendJsonString(out, bytes);
+    report::AppendJsonString(out, bytes);
     return out;
 }
 
@@ -54,7 +54,7 @@ TEST_P(JsonText, IsAValidStringLiteral)
 {
     const std::string json = Json(GetParam().bytes);
     EXPECT_EQ(json, GetParam().expected);
-    EXPECT_TRUE(cli::IsValidUtf8(json));
+    EXPECT_TRUE(report::IsValidUtf8(json));
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, JsonText,
@@ -80,22 +80,22 @@ INSTANTIATE_TEST_SUITE_P(Bytes, JsonText,
 
 TEST(Utf8, ValidityFollowsTheStandardsBoundaries)
 {
-    EXPECT_TRUE(cli::IsValidUtf8(""));
-    EXPECT_TRUE(cli::IsValidUtf8("\xC2\x80"));          // U+0080
-    EXPECT_TRUE(cli::IsValidUtf8("\xED\x9F\xBF"));      // U+D7FF
-    EXPECT_TRUE(cli::IsValidUtf8("\xEE\x80\x80"));      // U+E000
-    EXPECT_TRUE(cli::IsValidUtf8("\xF4\x8F\xBF\xBF"));  // U+10FFFF
-    EXPECT_FALSE(cli::IsValidUtf8("\xC1\xBF"));         // overlong U+007F
-    EXPECT_FALSE(cli::IsValidUtf8("\xED\xBF\xBF"));     // U+DFFF
-    EXPECT_FALSE(cli::IsValidUtf8("\xF0\x8F\xBF\xBF")); // overlong U+FFFF
-    EXPECT_FALSE(cli::IsValidUtf8("\xF5\x80\x80\x80"));
-    EXPECT_FALSE(cli::IsValidUtf8("\xC2"));
+    EXPECT_TRUE(report::IsValidUtf8(""));
+    EXPECT_TRUE(report::IsValidUtf8("\xC2\x80"));          // U+0080
+    EXPECT_TRUE(report::IsValidUtf8("\xED\x9F\xBF"));      // U+D7FF
+    EXPECT_TRUE(report::IsValidUtf8("\xEE\x80\x80"));      // U+E000
+    EXPECT_TRUE(report::IsValidUtf8("\xF4\x8F\xBF\xBF"));  // U+10FFFF
+    EXPECT_FALSE(report::IsValidUtf8("\xC1\xBF"));         // overlong U+007F
+    EXPECT_FALSE(report::IsValidUtf8("\xED\xBF\xBF"));     // U+DFFF
+    EXPECT_FALSE(report::IsValidUtf8("\xF0\x8F\xBF\xBF")); // overlong U+FFFF
+    EXPECT_FALSE(report::IsValidUtf8("\xF5\x80\x80\x80"));
+    EXPECT_FALSE(report::IsValidUtf8("\xC2"));
 }
 
 TEST(Hex, TwoLowerCaseDigitsPerByte)
 {
     std::string out;
-    cli::AppendHex(out, std::string("\x00\x0A\xE9\xFF", 4));
+    report::AppendHex(out, std::string("\x00\x0A\xE9\xFF", 4));
     EXPECT_EQ(out, "000ae9ff");
 }
 

@@ -1,8 +1,8 @@
-#include "Escaping.h"
+#include "report/Escaping.h"
 
 #include <cstdint>
 
-namespace cli {
+namespace report {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
@@ -105,4 +105,4 @@ void AppendHex(std::string& out, std::string_view bytes)
     }
 }
 
-} // namespace cli
+} // namespace report

@@ -15,13 +15,13 @@
 
 #include <cstdio>
 
-#include "Report.h"
+#include "report/Report.h"
 
-namespace cli {
+namespace report {
 
 // Both return false, with errno saying why, when the stream could not take
 // the whole report.
 bool WriteTsv(const Report& report, std::FILE* out);
 bool WriteJson(const Report& report, std::FILE* out);
 
-} // namespace cli
+} // namespace report

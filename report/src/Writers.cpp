@@ -1,12 +1,12 @@
-#include "ReportWriters.h"
+#include "report/Writers.h"
 
 #include <cerrno>
 #include <string>
 #include <string_view>
 
-#include "Escaping.h"
+#include "report/Escaping.h"
 
-namespace cli {
+namespace report {
 namespace {
 
 // Collects text and hands it to the stream in large pieces.
@@ -84,12 +84,16 @@ void JsonText(std::string& out, std::string_view name, std::string_view bytes)
     }
 }
 
-void JsonFile(std::string& out, const ReportFile& file)
+void JsonFile(std::string& out, const ReportFile& file, bool withReason = false)
 {
     out += '{';
     JsonText(out, "path", file.path);
     out += ", \"size\": ";
     AppendSize(out, file.size, "null");
+    if (withReason) {
+        out += ", ";
+        JsonText(out, "reason", file.reason);
+    }
     out += '}';
 }
 
@@ -109,7 +113,7 @@ bool WriteTsv(const Report& report, std::FILE* out)
         sink.Flush();
     }
     for (const ReportFile& failure : report.failures) {
-        TsvLine(text, "failure", 0, failure, "");
+        TsvLine(text, "failure", 0, failure, failure.reason);
         sink.Flush();
     }
     return sink.Finish();
@@ -150,7 +154,7 @@ bool WriteJson(const Report& report, std::FILE* out)
     for (const ReportFile& failure : report.failures) {
         text += separator;
         separator = ",\n    ";
-        JsonFile(text, failure);
+        JsonFile(text, failure, true);
         sink.Flush();
     }
     text += report.failures.empty() ? "]," : "\n  ],";
@@ -161,4 +165,4 @@ bool WriteJson(const Report& report, std::FILE* out)
     return sink.Finish();
 }
 
-} // namespace cli
+} // namespace report

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace report {
 
 struct ReportFile {
     std::string path;
     // In bytes; none when the file could not be opened for its size.
     std::optional<std::uint64_t> size;
+    // Of a failure: why it has no group, as the window's row says.
+    std::string reason;
 };
 
 struct ReportGroup {
@@ -32,4 +34,4 @@ struct Report {
     int filesMatched = 0;
 };
 
-} // namespace cli
+} // namespace report

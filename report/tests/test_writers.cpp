@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "ReportWriters.h"
+#include "report/Writers.h"
 
 namespace {
 
-using cli::Report;
+using report::Report;
 
 // What a writer puts on a stream.
 template <typename Writer>
@@ -36,20 +36,20 @@ Report Sample()
         {"sigA", {"Album/b.mp3", 5'000'000}, {{"Album/a.mp3", 3'000'000}, {"c.mp3", std::nullopt}}},
         {"sigB", {"solo.mp3", 0}, {}},
     };
-    report.failures = {{"broken.mp3", 12}, {"gone.mp3", std::nullopt}};
+    report.failures = {{"broken.mp3", 12, "it failed"}, {"gone", std::nullopt, "The folder could not be read: a\treason"}};
     return report;
 }
 
 TEST(TsvReport, OneLinePerFileGroupsInOrderThenFailures)
 {
-    EXPECT_EQ(Written(cli::WriteTsv, Sample()),
+    EXPECT_EQ(Written(report::WriteTsv, Sample()),
         "kind\tgroup\tsize\tsignature\tpath\n"
         "original\t1\t5000000\tsigA\tAlbum/b.mp3\n"
         "duplicate\t1\t3000000\tsigA\tAlbum/a.mp3\n"
         "duplicate\t1\t\tsigA\tc.mp3\n"
         "original\t2\t0\tsigB\tsolo.mp3\n"
-        "failure\t\t12\t\tbroken.mp3\n"
-        "failure\t\t\t\tgone.mp3\n");
+        "failure\t\t12\tit failed\tbroken.mp3\n"
+        "failure\t\t\tThe folder could not be read: a\\treason\tgone\n");
 }
 
 TEST(TsvReport, EscapedFieldsKeepFiveFieldsPerLine)
@@ -57,7 +57,7 @@ TEST(TsvReport, EscapedFieldsKeepFiveFieldsPerLine)
     Report report;
     report.groups = {{"s\tig", {"tab\there.mp3", 1}, {{"new\nline.mp3", 1}, {"back\\slash.mp3", 1}}}};
     report.failures = {{"caf\xE9.mp3", 2}};
-    EXPECT_EQ(Written(cli::WriteTsv, report),
+    EXPECT_EQ(Written(report::WriteTsv, report),
         "kind\tgroup\tsize\tsignature\tpath\n"
         "original\t1\t1\ts\\tig\ttab\\there.mp3\n"
         "duplicate\t1\t1\ts\\tig\tnew\\nline.mp3\n"
@@ -67,14 +67,14 @@ TEST(TsvReport, EscapedFieldsKeepFiveFieldsPerLine)
 
 TEST(TsvReport, NothingFoundIsTheHeaderAlone)
 {
-    EXPECT_EQ(Written(cli::WriteTsv, Report {}), "kind\tgroup\tsize\tsignature\tpath\n");
+    EXPECT_EQ(Written(report::WriteTsv, Report {}), "kind\tgroup\tsize\tsignature\tpath\n");
 }
 
 TEST(JsonReport, GroupsFailuresAndSummary)
 {
     Report report = Sample();
     report.recurse = false;
-    EXPECT_EQ(Written(cli::WriteJson, report),
+    EXPECT_EQ(Written(report::WriteJson, report),
         "{\n"
         "  \"folder\": \"/music\",\n"
         "  \"pattern\": \"*.mp3\",\n"
@@ -85,8 +85,8 @@ TEST(JsonReport, GroupsFailuresAndSummary)
         "    {\"signature\": \"sigB\", \"original\": {\"path\": \"solo.mp3\", \"size\": 0}, \"duplicates\": []}\n"
         "  ],\n"
         "  \"failures\": [\n"
-        "    {\"path\": \"broken.mp3\", \"size\": 12},\n"
-        "    {\"path\": \"gone.mp3\", \"size\": null}\n"
+        "    {\"path\": \"broken.mp3\", \"size\": 12, \"reason\": \"it failed\"},\n"
+        "    {\"path\": \"gone\", \"size\": null, \"reason\": \"The folder could not be read: a\\treason\"}\n"
         "  ],\n"
         "  \"summary\": {\"files\": 6, \"groups\": 2, \"duplicates\": 2, \"failures\": 2}\n"
         "}\n");
@@ -97,7 +97,7 @@ TEST(JsonReport, EmptyArraysWhenNothingWasFound)
     Report report;
     report.folder = "x";
     report.pattern = "*.ogg";
-    EXPECT_EQ(Written(cli::WriteJson, report),
+    EXPECT_EQ(Written(report::WriteJson, report),
         "{\n"
         "  \"folder\": \"x\",\n"
         "  \"pattern\": \"*.ogg\",\n"
@@ -113,7 +113,7 @@ TEST(JsonReport, BytesThatAreNotUtf8GetTheirExactValueBeside)
     Report report;
     report.folder = "M\xFCsik";
     report.groups = {{"\xFF", {"caf\xE9.mp3", 1}, {{"caf\xC3\xA9.mp3", 1}}}};
-    const std::string json = Written(cli::WriteJson, report);
+    const std::string json = Written(report::WriteJson, report);
     EXPECT_NE(json.find("\"folder\": \"M\xEF\xBF\xBDsik\", \"folder_hex\": \"4dfc73696b\""), std::string::npos)
         << json;
     EXPECT_NE(json.find("{\"signature\": \"\xEF\xBF\xBD\", \"signature_hex\": \"ff\", \"original\": {\"path\": "
@@ -126,7 +126,7 @@ TEST(JsonReport, BytesThatAreNotUtf8GetTheirExactValueBeside)
 
 TEST(ReportWriters, AStreamThatCannotTakeTheReportIsAFailure)
 {
-    for (const auto write : {cli::WriteTsv, cli::WriteJson}) {
+    for (const auto write : {report::WriteTsv, report::WriteJson}) {
         std::FILE* full = std::fopen("/dev/full", "w");
         ASSERT_NE(full, nullptr);
         EXPECT_FALSE(write(Sample(), full));

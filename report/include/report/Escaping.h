@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace cli {
+namespace report {
 
 // Backslash, tab, newline and carriage return become \\, \t, \n and \r, so
 // that a field never contains the separators; every other byte is kept.
@@ -21,4 +21,4 @@ void AppendJsonString(std::string& out, std::string_view bytes);
 // The bytes as lower-case hexadecimal, two digits each.
 void AppendHex(std::string& out, std::string_view bytes);
 
-} // namespace cli
+} // namespace report
