@@ -1,7 +1,8 @@
 #include "report/FromTable.h"
 
-#include "platform/Exceptions.h"
-#include "platform/File.h"
+#include <optional>
+
+#include "platform/FileIdentity.h"
 #include "search/Paths.h"
 
 namespace report {
@@ -13,16 +14,14 @@ ReportFile MemberAt(const search::ResultTable& table, const CString& relativePat
     return {relativePath.str(), table.SizeOf(relativePath)};
 }
 
-// A file the walk could not sign has no recorded size: it is read now.
+// A file the walk could not sign has no recorded size: it is read now; a
+// folder, or a file gone since, has none.
 ReportFile FileAt(const CString& root, const CString& relativePath)
 {
-    ReportFile file {relativePath.str(), std::nullopt};
-    try {
-        CFile opened(search::JoinPath(root, relativePath), CFile::modeRead);
-        file.size = opened.GetLength();
-    } catch (const CFileException&) {
-        // Gone or unreadable since it was signed: its size is unknown.
-    }
+    ReportFile file {relativePath.str(), std::nullopt, {}};
+    const std::optional<FileIdentity> identity = GetFileIdentity(search::JoinPath(root, relativePath));
+    if (identity && identity->type == FileIdentity::Type::Regular)
+        file.size = identity->size;
     return file;
 }
 
