@@ -11,26 +11,8 @@ out=$2
 mkdir -p "$out/Album" "$out/Other folder"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# espeak-ng's audio library looks for a sound server even when it writes a
-# file, and without a runtime folder it leaves one of its own in /tmp.
-mkdir -m 700 "$work/runtime"
+. "$(dirname "${BASH_SOURCE[0]}")/record.sh"
 
-# A recording: a spoken text over a plucked melody, so that each one has its
-# own rhythm and pitch; lengths differ by a few seconds.
-record() { # name, seconds, text, notes...
-  local name=$1 seconds=$2 text=$3
-  shift 3
-  XDG_RUNTIME_DIR=$work/runtime espeak-ng -s 150 -w "$work/$name.speech.wav" "$text"
-  sox "$work/$name.speech.wav" -r 44100 -c 2 "$work/$name.voice.wav" repeat 20 trim 0 "$seconds"
-  local melody=() note
-  for note in "$@"; do
-    melody+=(synth 0.5 pluck "$note" :)
-  done
-  unset 'melody[-1]'
-  sox -n -r 44100 -c 2 "$work/$name.phrase.wav" "${melody[@]}"
-  sox "$work/$name.phrase.wav" "$work/$name.melody.wav" repeat 80 trim 0 "$seconds" vol 0.4
-  sox -m "$work/$name.voice.wav" "$work/$name.melody.wav" "$work/$name.wav" norm -1
-}
 record first 24 "The quick brown fox jumps over the lazy dog, while seven wizards quietly \
 box the jumping frogs near the river bank at dawn." C4 E4 G4 C5 G4 E4 &
 record second 30 "Numbers, colours and distant places: eleven orange lanterns drift across \

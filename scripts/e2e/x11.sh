@@ -125,6 +125,15 @@ x11_frame() {
   echo "$((x - left)) $((y - top)) $((x + width + right)) $((y + height + bottom))"
 }
 
+# Answers the message box titled so, which the last action opened, with Enter.
+x11_confirm() { # box title
+  local box
+  box=$(x11_wait_window "$1") || return 1
+  x11_focus "$box"
+  x11_keys Return
+  x11_wait_gone "$1"
+}
+
 x11_screenshot() {
   import -window root "$1" 2>/dev/null && echo "screenshot: $1" >&2
 }
