@@ -3,6 +3,9 @@
 // of 1,000, 10,000 and 100,000 files with distinct signatures, signed by the
 // test library, whose calls cost one small read. The per-file time must not
 // grow with the table: the goal is 100k/1k <= 1.5 for each pass.
+// Then "Delete duplicates" as the core does it for 10,000 duplicates (each
+// checked again with its original through the folders walked), beside a
+// plain unlink of as many files: the goal is well under a second.
 #include <QApplication>
 
 #include <unistd.h>
@@ -21,6 +24,7 @@
 #include "platform/ListCtrl.h"
 #include "platform/Messages.h"
 #include "platform/Module.h"
+#include "search/Deletion.h"
 #include "search/ResultTable.h"
 #include "search/Walk.h"
 #include "signature/SignatureLibrary.h"
@@ -87,6 +91,20 @@ public:
     int LastFound() const { return m_lastFound; }
     int Rows() const { return m_table.RowCount(); }
 
+    // Seconds to delete every duplicate of the table; how many went.
+    double DeleteDuplicates(const std::string& root, int& deleted)
+    {
+        deleted = 0;
+        const auto start = std::chrono::steady_clock::now();
+        search::DuplicateDeleter deleter(root.c_str(), m_table.Records());
+        for (int row = 0; row < m_table.RowCount(); ++row)
+            if (const CStringArray* duplicates = m_table.DuplicatesOf(row))
+                for (int i = 0; i < duplicates->GetSize(); ++i)
+                    deleted += deleter.Delete(m_table.OriginalOf(row), duplicates->GetAt(i)).Succeeded();
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        return elapsed.count();
+    }
+
 private:
     CListCtrl m_rows;
     search::ResultTable m_table {m_rows};
@@ -94,16 +112,36 @@ private:
     int m_lastFound = 0;
 };
 
-// files distinct signatures in folders of kFilesPerFolder.
-void MakeTree(const fs::path& root, int files)
+// files distinct signatures in folders of kFilesPerFolder; with copies, each
+// also in a copies/ subfolder of its folder, smaller.
+void MakeTree(const fs::path& root, int files, bool copies = false)
 {
     for (int i = 0; i < files; ++i) {
         const fs::path folder = root / ("album" + std::to_string(i / kFilesPerFolder));
         if (i % kFilesPerFolder == 0)
-            fs::create_directories(folder);
-        std::ofstream(folder / ("track" + std::to_string(i) + ".mp3")) << "signature-" << i << "\n";
+            fs::create_directories(copies ? folder / "copies" : folder);
+        const std::string name = "track" + std::to_string(i) + ".mp3";
+        std::ofstream(folder / name) << "signature-" << i << "\nthe larger file\n";
+        if (copies)
+            std::ofstream(folder / "copies" / name) << "signature-" << i << "\n";
     }
 }
+
+// Seconds to unlink every file below root, none checked.
+double UnlinkAll(const fs::path& root)
+{
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file())
+            files.push_back(entry.path().string());
+    const auto start = std::chrono::steady_clock::now();
+    for (const std::string& file : files)
+        unlink(file.c_str());
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return elapsed.count();
+}
+
+constexpr int kDeleted = 10'000;
 
 struct Figures {
     int files;
@@ -153,6 +191,19 @@ int main(int argc, char** argv)
             figures.back().countUs, figures.back().signUs);
         std::fflush(stdout);
     }
+
+    const fs::path pairs = scratch / "pairs";
+    const fs::path plain = scratch / "plain";
+    MakeTree(pairs, kDeleted, true);
+    MakeTree(plain, kDeleted);
+    bench.Pass(pairs.string(), false);
+    int deleted = 0;
+    const double checkedSeconds = bench.DeleteDuplicates(pairs.string(), deleted);
+    const double plainSeconds = UnlinkAll(plain);
+    std::printf("delete %d duplicates, each checked: %.0f ms; unlink %d files: %.0f ms; ratio %.2f\n", deleted,
+        checkedSeconds * 1e3, kDeleted, plainSeconds * 1e3, checkedSeconds / plainSeconds);
+    if (deleted != kDeleted)
+        std::fprintf(stderr, "deleted %d of %d duplicates\n", deleted, kDeleted);
     fs::remove_all(scratch);
     signature::Release();
 

@@ -12,12 +12,6 @@ namespace {
 
 using Outcome = Deletion::Outcome;
 
-// A name inside a folder opened from the root down.
-struct Located {
-    CFolderHandle folder;
-    std::string name;
-};
-
 Deletion Failed(Outcome outcome, int error = 0)
 {
     return {outcome, error};
@@ -38,44 +32,55 @@ bool IsWalked(const CFolderHandle& folder, const FileRecords& records, const std
     return walked && now && now->SameFileAs(*walked);
 }
 
-// Opens the folders of relativePath one by one from the root, each checked
+// Opens the folders of folderPath one by one from the root, each checked
 // against the folder the walk entered under that path.
-std::optional<Located> Locate(
-    const CString& root, const FileRecords& records, const std::string& relativePath, Deletion& failure)
+bool OpenWalked(const CString& root, const FileRecords& records, const std::string& folderPath,
+    CFolderHandle& folder, Deletion& failure)
 {
-    Located at;
-    if (!at.folder.Open(root)) {
-        failure = Failed(OutcomeOfError(at.folder.LastError()), at.folder.LastError());
-        return std::nullopt;
+    if (!folder.Open(root)) {
+        failure = Failed(OutcomeOfError(folder.LastError()), folder.LastError());
+        return false;
     }
     size_t start = 0;
     for (std::string walkedPath;;) {
-        if (!IsWalked(at.folder, records, walkedPath)) {
+        if (!IsWalked(folder, records, walkedPath)) {
             failure = Failed(Outcome::Changed);
-            return std::nullopt;
+            return false;
         }
-        const size_t slash = relativePath.find('/', start);
+        if (start >= folderPath.size())
+            return true;
+        size_t slash = folderPath.find('/', start);
         if (slash == std::string::npos)
-            break;
+            slash = folderPath.size();
         CFolderHandle child;
-        if (!child.OpenChild(at.folder, relativePath.substr(start, slash - start).c_str())) {
+        if (!child.OpenChild(folder, folderPath.substr(start, slash - start).c_str())) {
             failure = Failed(OutcomeOfError(child.LastError()), child.LastError());
-            return std::nullopt;
+            return false;
         }
-        at.folder = std::move(child);
-        walkedPath = relativePath.substr(0, slash);
+        folder = std::move(child);
+        walkedPath = folderPath.substr(0, slash);
         start = slash + 1;
     }
-    at.name = relativePath.substr(start);
-    return at;
+}
+
+std::string FolderPart(const std::string& relativePath)
+{
+    const size_t slash = relativePath.rfind('/');
+    return slash == std::string::npos ? std::string() : relativePath.substr(0, slash);
+}
+
+std::string NamePart(const std::string& relativePath)
+{
+    const size_t slash = relativePath.rfind('/');
+    return slash == std::string::npos ? relativePath : relativePath.substr(slash + 1);
 }
 
 // The entry as it is now, a link never followed.
-std::optional<FileIdentity> Current(const Located& at, Deletion& failure)
+std::optional<FileIdentity> Current(const CFolderHandle& folder, const std::string& name, Deletion& failure)
 {
-    std::optional<FileIdentity> now = at.folder.EntryIdentity(at.name.c_str());
+    std::optional<FileIdentity> now = folder.EntryIdentity(name.c_str());
     if (!now)
-        failure = Failed(OutcomeOfError(at.folder.LastError()), at.folder.LastError());
+        failure = Failed(OutcomeOfError(folder.LastError()), folder.LastError());
     return now;
 }
 
@@ -106,30 +111,59 @@ CString Deletion::Reason() const
     return {};
 }
 
-Deletion DeleteDuplicate(
-    const CString& root, const FileRecords& records, const CString& original, const CString& duplicate)
+struct DuplicateDeleter::OpenFolder {
+    std::string path;
+    CFolderHandle handle;
+};
+
+DuplicateDeleter::DuplicateDeleter(const CString& root, const FileRecords& records)
+    : m_root(root), m_records(records)
+{
+}
+
+DuplicateDeleter::~DuplicateDeleter() = default;
+
+CFolderHandle* DuplicateDeleter::FolderOf(const std::string& relativePath, Deletion& failure)
+{
+    const std::string folderPath = FolderPart(relativePath);
+    for (const std::unique_ptr<OpenFolder>& open : m_open)
+        if (open && open->path == folderPath)
+            return &open->handle;
+    auto opened = std::make_unique<OpenFolder>();
+    opened->path = folderPath;
+    if (!OpenWalked(m_root, m_records, folderPath, opened->handle, failure))
+        return nullptr;
+    // The older of the two gives way.
+    m_open[1] = std::move(m_open[0]);
+    m_open[0] = std::move(opened);
+    return &m_open[0]->handle;
+}
+
+Deletion DuplicateDeleter::Delete(const CString& original, const CString& duplicate)
 {
     Deletion failure;
-    const std::optional<Located> kept = Locate(root, records, original.str(), failure);
-    const std::optional<FileIdentity> keptNow = kept ? Current(*kept, failure) : std::nullopt;
-    if (!keptNow || !Matches(*keptNow, records.FileAt(original)))
+    const CFolderHandle* keptFolder = FolderOf(original.str(), failure);
+    const std::optional<FileIdentity> keptNow
+        = keptFolder ? Current(*keptFolder, NamePart(original.str()), failure) : std::nullopt;
+    if (!keptNow || !Matches(*keptNow, m_records.FileAt(original)))
         return Failed(Outcome::OriginalGone);
 
-    std::optional<Located> doomed = Locate(root, records, duplicate.str(), failure);
-    if (!doomed)
+    CFolderHandle* doomedFolder = FolderOf(duplicate.str(), failure);
+    if (!doomedFolder)
         return failure;
-    const std::optional<FileIdentity> doomedNow = Current(*doomed, failure);
+    const std::string name = NamePart(duplicate.str());
+    const std::optional<FileIdentity> doomedNow = Current(*doomedFolder, name, failure);
     if (!doomedNow)
         return failure;
     // Protected since the search or before: the user's word comes first.
     if (doomedNow->readOnly)
         return Failed(Outcome::ReadOnly);
-    if (!Matches(*doomedNow, records.FileAt(duplicate)))
+    if (!Matches(*doomedNow, m_records.FileAt(duplicate)))
         return Failed(Outcome::Changed);
     if (doomedNow->SameFileAs(*keptNow))
         return Failed(Outcome::SameFileAsOriginal);
-    if (!doomed->folder.RemoveEntry(doomed->name.c_str()))
-        return Failed(Outcome::SystemError, doomed->folder.LastError());
+    if (!doomedFolder->RemoveEntry(name.c_str()))
+        return Failed(Outcome::SystemError, doomedFolder->LastError());
     return {};
 }
 

@@ -390,12 +390,12 @@ TEST_P(CoreDeletion, RemovesOnlyWhatIsStillTheFileSigned)
 
     int listed = 0;
     std::vector<std::string> notDeleted;
+    search::DuplicateDeleter deleter(tree.Root().c_str(), table.Records());
     for (int row = 0; row < table.RowCount(); ++row)
         if (const CStringArray* duplicates = table.DuplicatesOf(row))
             for (int i = 0; i < duplicates->GetSize(); ++i) {
                 ++listed;
-                const search::Deletion deletion = search::DeleteDuplicate(
-                    tree.Root().c_str(), table.Records(), table.OriginalOf(row), duplicates->GetAt(i));
+                const search::Deletion deletion = deleter.Delete(table.OriginalOf(row), duplicates->GetAt(i));
                 if (!deletion.Succeeded())
                     notDeleted.push_back(duplicates->GetAt(i).str() + ": " + deletion.Reason().str());
             }

@@ -57,6 +57,7 @@ void CDupSearchDlg::OnDeleteDuplicates()
     int failedInTotal = 0;
     CString named;
     bool anyList = false;
+    search::DuplicateDeleter deleter(m_strResultRoot, m_table.Records());
     for (int row = 0; row < m_lstOriginals.GetItemCount(); ++row) {
         CStringArray* duplicates = DuplicatesOf(row);
         if (!GetRowCheck(row) || !duplicates)
@@ -68,8 +69,7 @@ void CDupSearchDlg::OnDeleteDuplicates()
         int left = 0;
         for (int entry = 0; entry < duplicates->GetSize(); ++entry) {
             const CString duplicate = duplicates->GetAt(entry);
-            const search::Deletion deletion
-                = search::DeleteDuplicate(m_strResultRoot, m_table.Records(), original, duplicate);
+            const search::Deletion deletion = deleter.Delete(original, duplicate);
             if (deletion.Succeeded()) {
                 ++deletedInTotal;
                 continue;
