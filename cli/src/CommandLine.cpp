@@ -33,13 +33,6 @@ CommandLine Failed(std::string why)
     return result;
 }
 
-// An argument in a message, escaped so that the message stays on one line.
-std::string Quoted(std::string_view argument)
-{
-    std::string text = "'";
-    report::AppendTsvField(text, argument);
-    return text + "'";
-}
 
 bool ParseFormat(std::string_view text, Format& format)
 {
@@ -111,6 +104,13 @@ CommandLine ParseCommandLine(int argc, const char* const argv[])
 std::string_view UsageText()
 {
     return kUsage;
+}
+
+std::string Quoted(std::string_view argument)
+{
+    std::string text = "'";
+    report::AppendTsvField(text, argument);
+    return text + "'";
 }
 
 } // namespace cli

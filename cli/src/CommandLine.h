@@ -27,6 +27,10 @@ struct CommandLine {
 
 CommandLine ParseCommandLine(int argc, const char* const argv[]);
 
+// An argument or a folder in a message, escaped as in the TSV report so that
+// the message stays on one line.
+std::string Quoted(std::string_view argument);
+
 // The text --help prints.
 std::string_view UsageText();
 

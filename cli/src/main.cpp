@@ -10,9 +10,9 @@
 #include "Scan.h"
 #include "TerminalProgress.h"
 #include "platform/FileFind.h"
-#include "report/Escaping.h"
 #include "report/Writers.h"
 #include "search/Filters.h"
+#include "search/Paths.h"
 #include "signature/SignatureLibrary.h"
 
 namespace {
@@ -29,24 +29,12 @@ int Fail(int status, const std::string& message)
     return status;
 }
 
-// A folder's name in a message, escaped as in the TSV report so that the
-// message stays on one line.
-std::string Quoted(const std::string& folder)
-{
-    std::string text = "'";
-    report::AppendTsvField(text, folder);
-    return text + "'";
-}
-
 // Why the folder cannot be listed, or an empty text when it can.
 std::string WhyFolderCannotBeListed(const std::string& folder)
 {
-    std::string pattern = folder;
-    if (!pattern.ends_with(kPathSeparator))
-        pattern += kPathSeparator;
-    pattern += kAllEntries;
     CFileFind finder;
-    return finder.FindFile(pattern.c_str()) ? std::string() : std::strerror(finder.LastError());
+    return finder.FindFile(search::FolderPattern(folder.c_str())) ? std::string()
+                                                                   : std::strerror(finder.LastError());
 }
 
 // Help and version go to standard output like a report, and fail like one.
@@ -60,13 +48,13 @@ int WriteText(std::string_view text)
 // Why the library cannot sign the filter's kinds of file, or an empty text.
 std::string MissingEntryPoint(const search::Filter& filter, const signature::EntryPoints& entryPoints)
 {
+    const search::FileKind* unsigned_ = search::UnsignedKind(&filter, entryPoints);
+    if (!unsigned_)
+        return {};
     if (!entryPoints.mp3 && !entryPoints.ogg)
         return "the signature library could not be loaded: " + signature::Description().str();
-    for (const search::FileKind& kind : filter.kinds)
-        if (!kind.extension.empty() && !(entryPoints.*kind.entryPoint))
-            return std::string("the signature library has no entry point ") + kind.entryPointName + ": "
-                + signature::Description().str();
-    return {};
+    return std::string("the signature library has no entry point ") + unsigned_->entryPointName + ": "
+        + signature::Description().str();
 }
 
 bool HasDuplicate(const report::Report& report)
@@ -80,7 +68,7 @@ bool HasDuplicate(const report::Report& report)
 int Run(const cli::Options& options)
 {
     if (const std::string why = WhyFolderCannotBeListed(options.folder); !why.empty())
-        return Fail(kTrouble, Quoted(options.folder) + " is not a folder that can be read: " + why);
+        return Fail(kTrouble, cli::Quoted(options.folder) + " is not a folder that can be read: " + why);
     const search::Filter* filter = search::FindFilter(options.pattern);
     if (!filter)
         return Fail(kTrouble, "no filter " + options.pattern);
@@ -103,12 +91,12 @@ int Run(const cli::Options& options)
     if (HasDuplicate(report))
         return kDuplicatesFound;
     if (report.filesMatched == 0)
-        return Fail(kNothingFound, "no file matching " + options.pattern + " in " + Quoted(options.folder));
+        return Fail(kNothingFound, "no file matching " + options.pattern + " in " + cli::Quoted(options.folder));
     if (report.groups.empty())
         return Fail(kNothingFound, "none of the " + std::to_string(report.filesMatched) + " files matching "
-                + options.pattern + " in " + Quoted(options.folder) + " could be signed");
+                + options.pattern + " in " + cli::Quoted(options.folder) + " could be signed");
     return Fail(kNothingFound, "no duplicates among the " + std::to_string(report.filesMatched) + " files matching "
-            + options.pattern + " in " + Quoted(options.folder));
+            + options.pattern + " in " + cli::Quoted(options.folder));
 }
 
 } // namespace

@@ -41,4 +41,14 @@ const FileKind* KindOf(const Filter* filter, const CString& path)
     return nullptr;
 }
 
+const FileKind* UnsignedKind(const Filter* filter, const signature::EntryPoints& entryPoints)
+{
+    if (!filter)
+        return nullptr;
+    for (const FileKind& kind : filter->kinds)
+        if (!kind.extension.empty() && !(entryPoints.*kind.entryPoint))
+            return &kind;
+    return nullptr;
+}
+
 } // namespace search

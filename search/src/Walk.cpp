@@ -50,16 +50,12 @@ private:
 
     // Lists the folder, unless it was entered before under another name;
     // FALSE when it is not to be walked.
-    BOOL Enter(CFileFind& finder, CString folder)
+    BOOL Enter(CFileFind& finder, const CString& path)
     {
-        const bool root = folder == m_request.root;
-        const CString path = folder;
-        if (!EndsWithSeparator(folder))
-            folder += kPathSeparator;
-        folder += kAllEntries;
+        const bool root = path == m_request.root;
         // A root that cannot be listed finds nothing; a subfolder shows as a
         // failure row, so that no file in it goes unseen in silence.
-        if (!finder.FindFile(folder)) {
+        if (!finder.FindFile(FolderPattern(path))) {
             if (Signing() && !root)
                 FileFailureRow(path, Formatted(kFolderUnreadableText, std::strerror(finder.LastError())),
                     Filed::UnlistedFolder);

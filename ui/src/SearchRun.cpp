@@ -23,19 +23,16 @@ constexpr int kLockedDuringSearch[] = {IDC_DIRECTORY, IDC_BROWSE, IDC_FILTER, ID
 CString MissingLibraryReason(const search::Filter* filter)
 {
     const signature::EntryPoints entryPoints = signature::LookUpEntryPoints();
-    const char* entryPoint = nullptr;
-    if (filter)
-        for (const search::FileKind& kind : filter->kinds)
-            if (!kind.extension.empty() && !(entryPoints.*kind.entryPoint) && !entryPoint)
-                entryPoint = kind.entryPointName;
+    const search::FileKind* unsigned_ = search::UnsignedKind(filter, entryPoints);
     CString reason;
-    if (!entryPoint)
+    if (!unsigned_)
         return reason;
     if (!entryPoints.mp3 && !entryPoints.ogg)
         reason.Format("The signature library could not be loaded: %s.\n\nNo search was started.",
             signature::Description().c_str());
     else
-        reason.Format("The signature library has no entry point %s: %s.\n\nNo search was started.", entryPoint,
+        reason.Format("The signature library has no entry point %s: %s.\n\nNo search was started.",
+            unsigned_->entryPointName,
             signature::Description().c_str());
     return reason;
 }

@@ -40,5 +40,8 @@ const Filter* FindFilter(std::string_view pattern);
 // The kind of the filter's whose extension ends path, or nullptr when the
 // file does not pass (a null filter passes nothing).
 const FileKind* KindOf(const Filter* filter, const CString& path);
+// The first of the filter's kinds that no looked-up entry point signs, or
+// nullptr when every kind can be signed.
+const FileKind* UnsignedKind(const Filter* filter, const signature::EntryPoints& entryPoints);
 
 } // namespace search

@@ -23,6 +23,16 @@ inline CString JoinPath(const CString& root, const CString& relative)
     return full;
 }
 
+// The pattern that lists every entry of folder: "<folder>/*".
+inline CString FolderPattern(const CString& folder)
+{
+    CString pattern = folder;
+    if (!EndsWithSeparator(folder))
+        pattern += kPathSeparator;
+    pattern += kAllEntries;
+    return pattern;
+}
+
 // The part of fullPath below root; fullPath is one the walk built from root.
 inline CString RelativePath(const CString& root, const CString& fullPath)
 {
