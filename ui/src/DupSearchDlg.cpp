@@ -83,9 +83,9 @@ void CDupSearchDlg::OnClose()
 {
     // A close during a search stops it; the clean-up waits until the walk,
     // which may still call into the library, has unwound.
-    if (m_nActiveRuns > 0) {
+    if (m_runs.active > 0) {
         m_bSearching = FALSE;
-        m_bCloseWhenStopped = TRUE;
+        m_runs.closeWhenStopped = true;
         return;
     }
     ReleaseAndClose();

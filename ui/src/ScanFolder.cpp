@@ -8,11 +8,11 @@
 
 class CDupSearchDlg::WalkAdapter final : public search::WalkCaller {
 public:
-    explicit WalkAdapter(CDupSearchDlg& dialog) : m_dialog(dialog), m_run(dialog.m_nRunsStarted) {}
+    explicit WalkAdapter(CDupSearchDlg& dialog) : m_dialog(dialog), m_run(dialog.m_runs.started) {}
 
     Stop StopRequest() override
     {
-        if (m_dialog.m_nRunsStarted != m_run)
+        if (m_dialog.m_runs.started != m_run)
             return Stop::Abandon;
         return m_dialog.m_bSearching ? Stop::No : Stop::BeforeNextEntry;
     }
@@ -42,6 +42,6 @@ int CDupSearchDlg::ScanFolder(CString folder, int /*reserved*/, int countOnly)
     const search::WalkRequest request {folder, m_bRecurse != FALSE, SelectedFilter(), signature::LookUpEntryPoints()};
     WalkAdapter caller(*this);
     const search::PassResult pass = countOnly ? search::Count(request, caller) : search::Sign(request, m_table, caller);
-    m_bStoppedEarly = pass.stopped ? TRUE : FALSE;
+    m_lastPass = pass;
     return pass.files;
 }

@@ -76,7 +76,7 @@ void CDupSearchDlg::OnStartSearch()
         return;
     }
     // The window is closing once the stopped run unwinds: nothing new starts.
-    if (m_bCloseWhenStopped)
+    if (m_runs.closeWhenStopped)
         return;
     if (const CString reason = MissingLibraryReason(SelectedFilter()); !reason.IsEmpty()) {
         AfxMessageBox(reason, MB_OK);
@@ -90,8 +90,8 @@ void CDupSearchDlg::OnStartSearch()
     for (int id : kLockedDuringSearch)
         GetDlgItem(id)->EnableWindow(FALSE);
     m_bSearching = TRUE;
-    ++m_nActiveRuns;
-    ++m_nRunsStarted;
+    ++m_runs.active;
+    ++m_runs.started;
 
     m_nTotalFiles = ScanFolder(m_strResultRoot, 0, 1);
     CString text;
@@ -102,22 +102,22 @@ void CDupSearchDlg::OnStartSearch()
     m_progress.SetStep(1);
     m_dtStart = COleDateTime::GetCurrentTime();
 
-    const int result = ScanFolder(m_strResultRoot, 0, 0);
+    ScanFolder(m_strResultRoot, 0, 0);
 
     SetDlgItemText(IDC_TIME_LEFT, "Time left: 0:0:0");
-    const search::Summary summary = search::Summarise({result, m_bStoppedEarly != FALSE}, m_table);
+    const search::Summary summary = search::Summarise(m_lastPass, m_table);
     text.Format("Duplicates found: %d", summary.duplicates);
     SetDlgItemText(IDC_DUPLICATES_FOUND, text);
     m_progress.ShowWindow(SW_HIDE);
     // A close asked for during the run ends the dialog now; no summary then.
-    if (!m_bCloseWhenStopped)
+    if (!m_runs.closeWhenStopped)
         AfxMessageBox(SummaryText(summary), MB_OK);
     SetDlgItemText(IDC_START, "Search for duplicates");
     for (int id : kLockedDuringSearch)
         GetDlgItem(id)->EnableWindow(TRUE);
     m_bSearching = FALSE;
 
-    if (--m_nActiveRuns == 0 && m_bCloseWhenStopped)
+    if (--m_runs.active == 0 && m_runs.closeWhenStopped)
         ReleaseAndClose();
 }
 

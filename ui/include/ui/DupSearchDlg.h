@@ -15,6 +15,7 @@
 #include "res/Resource.h"
 #include "search/Filters.h"
 #include "search/ResultTable.h"
+#include "search/Walk.h"
 
 class CDupSearchDlg : public CDialog {
 public:
@@ -79,15 +80,19 @@ protected:
     int m_nTotalFiles = 0;
     DWORD m_nAvgMs = 0;
     HICON m_hIcon = nullptr;
-    // Search runs on the stack (a new run can start inside a stopping one),
-    // and a close that waits for them to unwind.
-    int m_nActiveRuns = 0;
-    BOOL m_bCloseWhenStopped = FALSE;
-    // Counts the runs started, so that a walk notices a newer run took over
-    // the table while it drained messages.
-    int m_nRunsStarted = 0;
-    // Whether the last pass ScanFolder ran ended at a stop request.
-    BOOL m_bStoppedEarly = FALSE;
+    // What message drains during a search can start or ask for.
+    struct RunState {
+        // Runs on the stack: a new run can start inside a stopping one.
+        int active = 0;
+        // Counts the runs started, so that a walk notices a newer run took
+        // over the table while it drained messages.
+        int started = 0;
+        // A close asked for while runs were active, done once they unwind.
+        bool closeWhenStopped = false;
+    };
+    RunState m_runs;
+    // What the last pass ScanFolder ran returned, and whether a stop ended it.
+    search::PassResult m_lastPass;
 
 private:
     // The dialog as the walk's caller, for one pass.
