@@ -73,3 +73,16 @@ void CString::ReleaseBuffer(int newLength)
         newLength = static_cast<int>(strnlen(m_text.c_str(), m_text.size()));
     m_text.resize(static_cast<size_t>(std::min(newLength, GetLength())));
 }
+
+int CString::CompareNoCase(const char* other) const
+{
+    const std::string_view right = other ? other : "";
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (size_t i = 0; i < m_text.size() && i < right.size(); ++i) {
+        const auto a = static_cast<unsigned char>(lower(m_text[i]));
+        const auto b = static_cast<unsigned char>(lower(right[i]));
+        if (a != b)
+            return a < b ? -1 : 1;
+    }
+    return m_text.size() == right.size() ? 0 : m_text.size() < right.size() ? -1 : 1;
+}

@@ -17,7 +17,14 @@ const DialogTemplate* FindDialog(UINT id)
 
 CString LoadString(UINT id)
 {
-    return id == IDS_ABOUT ? CString("&About Corvanta...") : CString();
+    switch (id) {
+    case IDS_ABOUT:
+        return "&About Corvanta...";
+    case IDS_SAVE_REPORT:
+        return "&Save report...";
+    default:
+        return {};
+    }
 }
 
 const IconResource* FindIcon(UINT id)

@@ -43,12 +43,16 @@ BOOL CDupSearchDlg::OnInitDialog()
     CDialog::OnInitDialog();
 
     if (CMenu* sysMenu = GetSystemMenu(FALSE)) {
+        CString saveText;
+        saveText.LoadString(IDS_SAVE_REPORT);
         CString aboutText;
         aboutText.LoadString(IDS_ABOUT);
-        if (!aboutText.IsEmpty()) {
+        if (!saveText.IsEmpty() || !aboutText.IsEmpty())
             sysMenu->AppendMenu(MF_SEPARATOR);
+        if (!saveText.IsEmpty())
+            sysMenu->AppendMenu(MF_STRING, IDM_SAVE_REPORT, saveText);
+        if (!aboutText.IsEmpty())
             sysMenu->AppendMenu(MF_STRING, IDM_ABOUT, aboutText);
-        }
     }
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);

@@ -86,6 +86,8 @@ void CDupSearchDlg::OnStartSearch()
     ClearResults();
     UpdateData(TRUE);
     m_strResultRoot = m_strDirectory;
+    m_pResultFilter = SelectedFilter();
+    m_bResultRecurse = m_bRecurse;
     SetDlgItemText(IDC_START, "Stop search");
     for (int id : kLockedDuringSearch)
         GetDlgItem(id)->EnableWindow(FALSE);

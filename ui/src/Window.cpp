@@ -7,6 +7,8 @@ void CDupSearchDlg::OnSysCommand(UINT id, LPARAM lParam)
     if ((id & 0xFFF0) == IDM_ABOUT) {
         CAboutBoxDlg about;
         about.DoModal();
+    } else if ((id & 0xFFF0) == IDM_SAVE_REPORT) {
+        OnSaveReport();
     } else {
         CDialog::OnSysCommand(id, lParam);
     }

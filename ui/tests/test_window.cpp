@@ -263,14 +263,13 @@ TEST_F(WindowTest, WindowIconIsTheProgramsIconInItsDrawnSizes)
         EXPECT_TRUE(std::binary_search(sizes.begin(), sizes.end(), size)) << size << " px";
 }
 
-TEST_F(WindowTest, SystemMenuEndsWithASeparatorAndTheAboutItem)
+TEST_F(WindowTest, SystemMenuEndsWithASeparatorSaveReportAndTheAboutItem)
 {
     ShowDialog();
     for (auto how : {screen::MenuOpening::AltSpace, screen::MenuOpening::RightClick}) {
         const Items items = screen::OpenSystemMenu(dialog, how);
-        ASSERT_GE(items.size(), 2u);
-        EXPECT_EQ(items[items.size() - 2], "");
-        EXPECT_EQ(items.back(), "&About Corvanta...");
+        ASSERT_GE(items.size(), 3u);
+        EXPECT_EQ(Items(items.end() - 3, items.end()), (Items {"", "&Save report...", "&About Corvanta..."}));
     }
 }
 

@@ -48,6 +48,10 @@ public:
     const char* c_str() const { return m_text.c_str(); }
     const std::string& str() const { return m_text; }
 
+    // Below, at or above zero as the text sorts before, with or after other,
+    // ASCII letters compared without their case.
+    int CompareNoCase(const char* other) const;
+
     friend bool operator==(const CString& a, const CString& b) { return a.m_text == b.m_text; }
     friend bool operator==(const CString& a, const char* b) { return a.m_text == (b ? b : ""); }
     friend std::strong_ordering operator<=>(const CString& a, const CString& b) { return a.m_text <=> b.m_text; }

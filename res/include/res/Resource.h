@@ -6,9 +6,11 @@
 inline constexpr unsigned IDD_ABOUT = 100;
 inline constexpr unsigned IDS_ABOUT = 101;
 inline constexpr unsigned IDD_MAIN = 102;
+inline constexpr unsigned IDS_SAVE_REPORT = 103;
 inline constexpr unsigned IDR_MAINICON = 128;
 
 inline constexpr unsigned IDM_ABOUT = 0x0010;
+inline constexpr unsigned IDM_SAVE_REPORT = 0x0020;
 
 inline constexpr int IDC_SELECT_ALL = 3;
 inline constexpr int IDC_DESELECT_ALL = 4;

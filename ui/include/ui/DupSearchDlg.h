@@ -35,6 +35,8 @@ protected:
     HICON OnQueryDragIcon();
     void OnClose();
     void OnBrowse();
+    // Writes the result table as it stands into a file the user names.
+    void OnSaveReport();
 
     // Search run
     void OnStartSearch();
@@ -74,6 +76,9 @@ protected:
     BOOL m_bSearching = FALSE;
     CString m_strDirectory;
     CString m_strResultRoot;
+    // The filter and recursion the result was searched with.
+    const search::Filter* m_pResultFilter = nullptr;
+    BOOL m_bResultRecurse = TRUE;
     COleDateTime m_dtStart {0.0};
     COleDateTimeSpan m_spanLeft {0.0};
     COleDateTimeSpan m_spanTotal {0.0};

@@ -1,0 +1,47 @@
+# Run by cpack on the staged files before it makes the archive: every ELF file
+# is stripped as Debian's tools strip, after its debugging symbols are copied
+# into a file of their own beside the package,
+#   debug/usr/lib/debug/.build-id/<xx>/<rest of the build id>.debug
+# where a debugger finds them once that tree is copied to /.
+find_program(corvanta_objcopy objcopy REQUIRED)
+find_program(corvanta_strip strip REQUIRED)
+find_program(corvanta_readelf readelf REQUIRED)
+set(corvanta_debug_root "${CPACK_PACKAGE_DIRECTORY}/debug/usr/lib/debug/.build-id")
+
+function(corvanta_run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0)
+    list(JOIN ARGN " " command)
+    message(FATAL_ERROR "${command} failed (${status}): ${errors}")
+  endif()
+  set(corvanta_output "${output}" PARENT_SCOPE)
+endfunction()
+
+file(GLOB_RECURSE corvanta_files LIST_DIRECTORIES false "${CPACK_TEMPORARY_DIRECTORY}/*")
+foreach(file IN LISTS corvanta_files)
+  if(IS_SYMLINK "${file}")
+    continue()
+  endif()
+  file(READ "${file}" magic LIMIT 4 HEX)
+  if(NOT magic STREQUAL "7f454c46")
+    continue()
+  endif()
+  corvanta_run(env LC_ALL=C ${corvanta_readelf} -n "${file}")
+  if(NOT corvanta_output MATCHES "Build ID: ([0-9a-f][0-9a-f])([0-9a-f]+)")
+    message(FATAL_ERROR "${file} has no build id to find its symbols by")
+  endif()
+  set(debug_file "${corvanta_debug_root}/${CMAKE_MATCH_1}/${CMAKE_MATCH_2}.debug")
+  get_filename_component(debug_folder "${debug_file}" DIRECTORY)
+  file(MAKE_DIRECTORY "${debug_folder}")
+  corvanta_run(${corvanta_objcopy} --only-keep-debug --compress-debug-sections "${file}" "${debug_file}")
+  file(READ "${file}" elf_type OFFSET 16 LIMIT 1 HEX)
+  file(RELATIVE_PATH shown "${CPACK_TEMPORARY_DIRECTORY}" "${file}")
+  # A library keeps the symbols it exports; an executable needs none.
+  if(shown MATCHES "\\.so(\\.[0-9]+)*$")
+    corvanta_run(${corvanta_strip} --remove-section=.comment --remove-section=.note --strip-unneeded "${file}")
+  else()
+    corvanta_run(${corvanta_strip} --remove-section=.comment --remove-section=.note "${file}")
+  endif()
+  corvanta_run(${corvanta_objcopy} "--add-gnu-debuglink=${debug_file}" "${file}")
+  message(STATUS "stripped /${shown}; its symbols are in ${debug_file}")
+endforeach()
