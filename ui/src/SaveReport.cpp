@@ -51,11 +51,11 @@ bool WriteReport(const report::Report& report, const CString& path, bool json)
 void CDupSearchDlg::OnSaveReport()
 {
     // The menu opens while a walk drains messages too: its table is not a result yet.
-    if (m_nActiveRuns > 0) {
+    if (m_runs.active > 0) {
         AfxMessageBox(kStillSearching);
         return;
     }
-    if (m_nRunsStarted == 0) {
+    if (m_runs.started == 0) {
         AfxMessageBox(kNothingToSave);
         return;
     }
@@ -70,7 +70,7 @@ void CDupSearchDlg::OnSaveReport()
     report.pattern = m_pResultFilter ? std::string(m_pResultFilter->pattern) : std::string();
     report.recurse = m_bResultRecurse != FALSE;
     report.filesMatched = m_nTotalFiles;
-    report::FillFromTable(report, m_table, m_strResultRoot, [this](int row) { return m_table.IsFailureRow(row); });
+    report::FillFromTable(report, m_table, m_strResultRoot);
 
     const CString path = chooser.GetPathName();
     if (!WriteReport(report, path, IsJson(chooser))) {
