@@ -184,4 +184,27 @@ TEST(ApiReload, SameFilesInTheSameOrderGiveTheSameTexts)
     EXPECT_EQ(runs[0][1], runs[0][3]); // a and its re-encode, across the other files
 }
 
+TEST(ApiChains, AChainSignsApartFromEachOfItsRecordings)
+{
+    // Recordings joined end to end, the first of an odd number of samples;
+    // the second adds 2 s, so the chain and the first alone are weighed
+    // against each other. Either may come first.
+    const std::vector<std::vector<std::string>> orders = {
+        {"chain_close.ogg", "c_odd.ogg", "short.ogg", "chain_odd.ogg", "chain_three.ogg"},
+        {"c_odd.ogg", "short.ogg", "chain_close.ogg"},
+    };
+    for (const std::vector<std::string> &files : orders) {
+        SCOPED_TRACE(files[0] + " first");
+        Library lib;
+        ASSERT_TRUE(lib.loaded());
+        std::map<std::string, std::string> texts;
+        for (const std::string &f : files) {
+            texts[f] = sign(lib.ogg, fixture(f));
+            EXPECT_FALSE(texts[f].empty()) << f;
+        }
+        EXPECT_NE(texts["chain_close.ogg"], texts["c_odd.ogg"]);
+        EXPECT_NE(texts["chain_close.ogg"], texts["short.ogg"]);
+    }
+}
+
 } // namespace
