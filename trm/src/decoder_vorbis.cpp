@@ -1,4 +1,5 @@
 #include "audio_source.h"
+#include "ogg_end.h"
 
 #include <vorbis/vorbisfile.h>
 
@@ -76,6 +77,43 @@ std::int64_t readLE(const unsigned char *p, int bytes)
     return static_cast<std::int64_t>(v);
 }
 
+// The file as libvorbisfile reads it: the first `limit` bytes only, so that a
+// tail without pages is neither searched nor read (see ogg_end.h).
+struct FileView {
+    FILE *file = nullptr;
+    std::int64_t pos = 0;
+    std::int64_t limit = 0;
+};
+
+std::size_t viewRead(void *out, std::size_t size, std::size_t count, void *source)
+{
+    auto *view = static_cast<FileView *>(source);
+    if (size == 0)
+        return 0;
+    const std::int64_t left = std::max<std::int64_t>(0, view->limit - view->pos);
+    const std::size_t wanted = std::min<std::uint64_t>(size * count, static_cast<std::uint64_t>(left)) / size;
+    const std::size_t got = std::fread(out, size, wanted, view->file);
+    view->pos += static_cast<std::int64_t>(got * size);
+    return got;
+}
+
+int viewSeek(void *source, ogg_int64_t offset, int whence)
+{
+    auto *view = static_cast<FileView *>(source);
+    const std::int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? view->pos : view->limit;
+    const std::int64_t to = base + offset;
+    if (to < 0 || fseeko(view->file, static_cast<off_t>(to), SEEK_SET) != 0)
+        return -1;
+    view->pos = to;
+    return 0;
+}
+
+long viewTell(void *source) { return static_cast<long>(static_cast<FileView *>(source)->pos); }
+
+int viewClose(void *source) { return std::fclose(static_cast<FileView *>(source)->file); }
+
+const ov_callbacks kViewCallbacks{viewRead, viewSeek, viewClose, viewTell};
+
 class VorbisSource final : public AudioSource {
 public:
     ~VorbisSource() override { ov_clear(&vf_); }
@@ -86,16 +124,28 @@ public:
         struct stat st {};
         if (stat(path, &st) != 0 || !S_ISREG(st.st_mode))
             return false;
-        // What ov_fopen() does, keeping the descriptor for the scans.
+        // What ov_fopen() does, through a view of the file and keeping the
+        // descriptor for the scans.
         FILE *file = std::fopen(path, "rb");
         if (!file)
             return false;
-        if (ov_open(file, &vf_, nullptr, 0) != 0) {
+        view_ = {file, 0, st.st_size};
+        // The headers first: a file that is not Vorbis is not searched from
+        // its end.
+        if (ov_test_callbacks(&view_, &vf_, nullptr, 0, kViewCallbacks) != 0) {
             std::fclose(file);
             return false;
         }
+        // vf_ closes the file from here on, unless opening it fails.
         fd_ = fileno(file);
         fileSize_ = st.st_size;
+        view_.limit = oggVisibleSize(fd_, fileSize_);
+        if (view_.limit < 0)
+            return false;
+        if (ov_test_open(&vf_) != 0) {
+            std::fclose(file);
+            return false;
+        }
         if (!ov_seekable(&vf_))
             return false;
         // Chained files whose links differ in rate would need re-planning in
@@ -412,6 +462,7 @@ private:
     // ov_clear() is safe on a zeroed or failed handle, so the destructor
     // needs no record of how far open() got.
     OggVorbis_File vf_{};
+    FileView view_;
     StreamInfo info_;
     int shift_ = 0; // 1 when decoding at half rate
     int fd_ = -1;   // of the file vf_ reads, for the scan

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <map>
 
 namespace {
@@ -149,6 +150,27 @@ TEST_F(Api, OtherRecordingsOtherTexts)
             const std::string left = sign(entry, fixture(p.left + std::string(extension)));
             const std::string right = sign(entry, fixture(p.right + std::string(extension)));
             EXPECT_NE(left, right) << extension << ": " << p.what;
+        }
+    }
+}
+
+TEST_F(Api, AZeroedTailSignsAsTheFileUnlessItOutweighsIt)
+{
+    // A preallocated or partial download: the audio, then zeros (a sparse
+    // tail, which costs no disk).
+    const std::string a = trmtest::readAll(fixture("a.ogg"));
+    const std::string text = sign(lib.ogg, fixture("a.ogg"));
+    for (const std::uintmax_t zeros : {std::uintmax_t{200000}, std::uintmax_t{20} << 30}) {
+        const trmtest::TempFile f(a, ".ogg");
+        std::filesystem::resize_file(f.path(), a.size() + zeros);
+        const Outcome o = call(lib.ogg, f.path());
+        if (zeros < a.size()) {
+            EXPECT_EQ(o.result, 0) << zeros;
+            EXPECT_EQ(o.text, text) << zeros;
+        } else {
+            EXPECT_NE(o.result, 0) << zeros;
+            for (char c : o.buffer)
+                ASSERT_EQ(c, kUntouched) << zeros;
         }
     }
 }

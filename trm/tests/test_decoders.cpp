@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -476,6 +477,54 @@ TEST(VorbisDecoder, SeeksEndWhereverPagesSayTheyAre)
             const std::int64_t target = length * ((i * 37) % 64) / 64 + i;
             ASSERT_TRUE(source->seek(target)) << target;
             EXPECT_GT(source->read(got.data(), static_cast<long>(got.size())), 0) << target;
+        }
+    }
+}
+
+TEST(VorbisDecoder, ReadsAFileWithATailWithoutPagesAsTheFileOrRefusesIt)
+{
+    // Zeros after the last page, as a preallocated or partial download has
+    // them, or junk. libvorbisfile looked for the last page in time growing
+    // with the square of such a tail, and read it again at the end of the
+    // stream. The zeros are a sparse tail, which costs no disk.
+    const std::string a = trmtest::readAll(fixture("a.ogg"));
+    const std::string chain = trmtest::readAll(fixture("chain_odd.ogg"));
+    const auto size = static_cast<std::uintmax_t>(a.size());
+    const struct {
+        const char *what;
+        const std::string &pages;
+        std::string junk;
+        std::uintmax_t zeros;
+        bool opens;
+    } cases[] = {
+        {"a few zeros", a, std::string(3000, '\0'), 0, true},
+        {"zeros short of the pages", a, "", size - 1000, true},
+        {"junk short of the pages", a, trmtest::randomBytes(a.size() / 2, 5), 0, true},
+        {"a chain, then zeros", chain, "", chain.size() - 1000, true},
+        {"zeros outnumbering the pages", a, "", size + 1000, false},
+        {"junk outnumbering the pages", a, trmtest::randomBytes(a.size() + 1000, 6), 0, false},
+        {"20 GiB of zeros", a, "", std::uintmax_t{20} << 30, false},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        const trmtest::TempFile bare(k.pages, ".ogg");
+        const trmtest::TempFile padded(k.pages + k.junk, ".ogg");
+        std::filesystem::resize_file(padded.path(), k.pages.size() + k.junk.size() + k.zeros);
+        const auto expected = trm::openVorbis(bare.path());
+        const auto got = trm::openVorbis(padded.path());
+        ASSERT_TRUE(expected);
+        ASSERT_EQ(static_cast<bool>(got), k.opens);
+        if (!got)
+            continue;
+        ASSERT_EQ(got->info().length, expected->info().length);
+        EXPECT_EQ(readToTheEnd(*got), readToTheEnd(*expected));
+        const std::int64_t length = got->info().length;
+        for (const std::int64_t target : {length - 1, length - 5000, length / 3}) {
+            ASSERT_TRUE(got->seek(target) && expected->seek(target)) << target;
+            std::vector<float> left(1000), right(1000);
+            const long n = got->read(left.data(), 1000);
+            ASSERT_EQ(n, expected->read(right.data(), 1000)) << target;
+            EXPECT_EQ(left, right) << target;
         }
     }
 }
