@@ -1,4 +1,5 @@
 #include "audio_source.h"
+#include "ogg_end.h"
 
 #include <vorbis/vorbisfile.h>
 
@@ -36,6 +37,9 @@ constexpr std::size_t kMinMarksPerLink = 16;
 // How much of the file the scan reads at a time.
 constexpr std::size_t kScanWindow = 64 * 1024;
 constexpr std::size_t kPageHeader = 27;
+// How far after a link's headers its first granule position is looked for;
+// any stream has one on its first page or two.
+constexpr int kMaxPagesToAGranule = 64;
 
 // A page of a link that carries a sample position, and whether the pages from
 // it up to the next mark each hold a whole packet of their own. Seeking to a
@@ -73,6 +77,43 @@ std::int64_t readLE(const unsigned char *p, int bytes)
     return static_cast<std::int64_t>(v);
 }
 
+// The file as libvorbisfile reads it: the first `limit` bytes only, so that a
+// tail without pages is neither searched nor read (see ogg_end.h).
+struct FileView {
+    FILE *file = nullptr;
+    std::int64_t pos = 0;
+    std::int64_t limit = 0;
+};
+
+std::size_t viewRead(void *out, std::size_t size, std::size_t count, void *source)
+{
+    auto *view = static_cast<FileView *>(source);
+    if (size == 0)
+        return 0;
+    const std::int64_t left = std::max<std::int64_t>(0, view->limit - view->pos);
+    const std::size_t wanted = std::min<std::uint64_t>(size * count, static_cast<std::uint64_t>(left)) / size;
+    const std::size_t got = std::fread(out, size, wanted, view->file);
+    view->pos += static_cast<std::int64_t>(got * size);
+    return got;
+}
+
+int viewSeek(void *source, ogg_int64_t offset, int whence)
+{
+    auto *view = static_cast<FileView *>(source);
+    const std::int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? view->pos : view->limit;
+    const std::int64_t to = base + offset;
+    if (to < 0 || fseeko(view->file, static_cast<off_t>(to), SEEK_SET) != 0)
+        return -1;
+    view->pos = to;
+    return 0;
+}
+
+long viewTell(void *source) { return static_cast<long>(static_cast<FileView *>(source)->pos); }
+
+int viewClose(void *source) { return std::fclose(static_cast<FileView *>(source)->file); }
+
+const ov_callbacks kViewCallbacks{viewRead, viewSeek, viewClose, viewTell};
+
 class VorbisSource final : public AudioSource {
 public:
     ~VorbisSource() override { ov_clear(&vf_); }
@@ -83,16 +124,28 @@ public:
         struct stat st {};
         if (stat(path, &st) != 0 || !S_ISREG(st.st_mode))
             return false;
-        // What ov_fopen() does, keeping the descriptor for the index scan.
+        // What ov_fopen() does, through a view of the file and keeping the
+        // descriptor for the scans.
         FILE *file = std::fopen(path, "rb");
         if (!file)
             return false;
-        if (ov_open(file, &vf_, nullptr, 0) != 0) {
+        view_ = {file, 0, st.st_size};
+        // The headers first: a file that is not Vorbis is not searched from
+        // its end.
+        if (ov_test_callbacks(&view_, &vf_, nullptr, 0, kViewCallbacks) != 0) {
             std::fclose(file);
             return false;
         }
+        // vf_ closes the file from here on, unless opening it fails.
         fd_ = fileno(file);
         fileSize_ = st.st_size;
+        view_.limit = oggVisibleSize(fd_, fileSize_);
+        if (view_.limit < 0)
+            return false;
+        if (ov_test_open(&vf_) != 0) {
+            std::fclose(file);
+            return false;
+        }
         if (!ov_seekable(&vf_))
             return false;
         // Chained files whose links differ in rate would need re-planning in
@@ -107,16 +160,23 @@ public:
                 return false;
         }
         info_.rate = first->rate;
-        info_.length = ov_pcm_total(&vf_, -1);
         // Nothing above 5 kHz is analysed, so a fast stream is decoded at half
         // its rate, which skips half of each inverse transform and of the
         // rate conversion. Positions stay the stream's own; a half-rate
-        // stream yields one sample for every two, the last one rounded up.
-        if (first->rate >= kMinHalfRate && ov_halfrate(&vf_, 1) == 0) {
+        // link yields one sample for every two of its own, the last one
+        // rounded up.
+        if (first->rate >= kMinHalfRate && linksKeepEvenPositions() && ov_halfrate(&vf_, 1) == 0) {
             shift_ = 1;
             info_.rate /= 2;
-            info_.length = (info_.length + 1) / 2;
         }
+        starts_.assign(1, 0);
+        halfStarts_.assign(1, 0);
+        for (int link = 0; link < vf_.links; ++link) {
+            const std::int64_t length = vf_.pcmlengths[link * 2 + 1];
+            starts_.push_back(starts_.back() + length);
+            halfStarts_.push_back(halfStarts_.back() + ((length + shift_) >> shift_));
+        }
+        info_.length = halfStarts_.back();
         return info_.length > 0;
     }
 
@@ -132,12 +192,14 @@ public:
         if (pos == next_)
             return true;
         next_ = -1;
-        const ogg_int64_t at = pos << shift_;
+        const Target target = targetOf(pos);
         if (!indexed_ && ++seeks_ * kBytesPerSeekSaved >= fileSize_) {
             indexed_ = true;
             buildIndex();
         }
-        if (!seekByIndex(at) && ov_pcm_seek(&vf_, at) != 0)
+        if (!seekByIndex(target.at) && ov_pcm_seek(&vf_, target.at) != 0)
+            return false;
+        if (target.readOne && !discardOne())
             return false;
         next_ = pos;
         return true;
@@ -193,6 +255,85 @@ public:
     }
 
 private:
+    // At half rate, libvorbisfile's sample-exact seek discards half-rate
+    // samples, two positions each, until it reaches the target from the page
+    // before it; a target one position past a sample never comes nearer and
+    // the seek spins for ever. Each link's samples sit on positions of the
+    // parity of the link's start, which is odd after a link of odd length
+    // (the recordings of a chained file rarely end on an even sample). A
+    // sample is therefore asked for by an odd position: that of the sample
+    // itself on an odd grid, the one after it on an even grid, from which
+    // the seek settles on the sample. Should a page's position belie its
+    // link's grid, such a seek still ends, one position off, instead of
+    // spinning. Only the last sample of a link of odd length on an even grid
+    // has no odd position after it within its link: the one before it is
+    // sought and one sample read.
+    struct Target {
+        ogg_int64_t at;
+        bool readOne;
+    };
+
+    Target targetOf(std::int64_t pos) const
+    {
+        if (!shift_)
+            return {pos, false};
+        const auto next = std::upper_bound(halfStarts_.begin() + 1, halfStarts_.end() - 1, pos);
+        const std::size_t link = static_cast<std::size_t>(next - halfStarts_.begin()) - 1;
+        const ogg_int64_t at = starts_[link] + ((pos - halfStarts_[link]) << shift_);
+        // At a link's first sample nothing of the link is discarded,
+        // whatever its grid.
+        if (at == starts_[link] || (at & 1))
+            return {at, false};
+        if (at + 1 < starts_[link + 1] || link + 2 == starts_.size())
+            return {at + 1, false};
+        return {at - 1, true};
+    }
+
+    bool discardOne()
+    {
+        for (int holes = 0;;) {
+            float **pcm = nullptr;
+            int link = 0;
+            const long n = ov_read_float(&vf_, &pcm, 1, &link);
+            if (n == OV_HOLE && ++holes < kMaxHoles)
+                continue;
+            return n == 1;
+        }
+    }
+
+    // The grid above holds where each link's first granule position is even,
+    // as every encoder writes them. One that is odd (a stream cut to the
+    // sample at its start, or a shifted one) leaves libvorbisfile's
+    // half-rate positions at odds with its own reading; such a file is
+    // decoded at its full rate, where every position can be sought.
+    bool linksKeepEvenPositions() const
+    {
+        unsigned char h[kPageHeader + 255];
+        for (int link = 0; link < vf_.links; ++link) {
+            std::int64_t at = vf_.dataoffsets[link];
+            for (int page = 0; at >= 0 && page < kMaxPagesToAGranule; ++page) {
+                if (pread(fd_, h, kPageHeader, at) != static_cast<ssize_t>(kPageHeader) ||
+                    std::memcmp(h, "OggS", 4) != 0)
+                    break;
+                const std::size_t segments = h[26];
+                if (pread(fd_, h + kPageHeader, segments, at + static_cast<std::int64_t>(kPageHeader)) !=
+                    static_cast<ssize_t>(segments))
+                    break;
+                const std::int64_t granule = readLE(h + 6, 8);
+                const long serial = static_cast<std::int32_t>(readLE(h + 14, 4));
+                if (serial == vf_.serialnos[link] && granule != -1) {
+                    if (granule & 1)
+                        return false;
+                    break;
+                }
+                at += static_cast<std::int64_t>(kPageHeader + segments);
+                for (std::size_t i = 0; i < segments; ++i)
+                    at += h[kPageHeader + i];
+            }
+        }
+        return true;
+    }
+
     // libvorbisfile bisects the link for the last page whose granule position
     // lies before the target, reading and checking a page at each step and
     // every page of the last second before it. Given that page, the same call
@@ -321,6 +462,7 @@ private:
     // ov_clear() is safe on a zeroed or failed handle, so the destructor
     // needs no record of how far open() got.
     OggVorbis_File vf_{};
+    FileView view_;
     StreamInfo info_;
     int shift_ = 0; // 1 when decoding at half rate
     int fd_ = -1;   // of the file vf_ reads, for the scan
@@ -329,6 +471,9 @@ private:
     std::int64_t next_ = -1; // the position the next read() starts at, when known
     bool indexed_ = false;
     std::vector<std::vector<Mark>> links_; // empty until built
+    // Where each link starts among the stream's positions and among the
+    // samples read(), one more entry for the end.
+    std::vector<std::int64_t> starts_, halfStarts_;
 };
 
 } // namespace

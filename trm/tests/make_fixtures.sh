@@ -36,6 +36,12 @@ sox "$work/c.wav" "$work/c_cut.wav" trim 0 10 &
 # Different speech after the same 12 s of silence, as hidden tracks have.
 sox "$work/a.wav" "$work/hidden_a.wav" trim 0 3 pad 12 0 &
 sox "$work/b.wav" "$work/hidden_b.wav" trim 0 3 pad 12 0 &
+# Links of chained files; one of an odd number of samples puts the samples
+# of the link after it on odd positions.
+sox "$work/c.wav" "$work/c_odd.wav" trim 0 1323001s & # 30 s and a sample
+sox "$work/c.wav" "$work/link_odd.wav" trim 0 220501s & # 5 s and a sample
+sox "$work/b.wav" "$work/link_odd2.wav" trim 0 132301s & # 3 s and a sample
+sox "$work/a.wav" "$work/link_even.wav" trim 0 176400s & # 4 s
 await
 
 lame_() { lame --quiet "$@"; }
@@ -64,7 +70,20 @@ oggenc_ -q 2 -o silence12.ogg "$work/silence12.wav" &
 oggenc_ -q 2 -o short.ogg "$work/short.wav" &
 oggenc_ -q 5 -o hidden_a.ogg "$work/hidden_a.wav" &
 oggenc_ -q 5 -o hidden_b.ogg "$work/hidden_b.wav" &
+# Each link of a chain its own logical stream, with a serial number of its own.
+oggenc_ -q 5 -s 1001 -o c_odd.ogg "$work/c_odd.wav" &
+oggenc_ -q 5 -s 1002 -o "$work/link_odd.ogg" "$work/link_odd.wav" &
+oggenc_ -q 5 -s 1003 -o "$work/link_odd2.ogg" "$work/link_odd2.wav" &
+oggenc_ -q 5 -s 1004 -o "$work/link_even.ogg" "$work/link_even.wav" &
 await
+
+# Chained files: recordings joined end to end, as internet-radio recordings
+# and joined files are.
+cat "$work/link_odd.ogg" "$work/link_even.ogg" > chain_odd.ogg
+cat "$work/link_odd.ogg" "$work/link_odd2.ogg" "$work/link_even.ogg" > chain_three.ogg
+# 2 s longer than its first recording alone, so compared with it over its
+# whole length.
+cat c_odd.ogg short.ogg > chain_close.ogg
 
 # The same streams with other tags.
 "$here/add_mp3_tags.sh" a.mp3 a_retag.mp3

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <map>
 
 namespace {
@@ -153,6 +154,27 @@ TEST_F(Api, OtherRecordingsOtherTexts)
     }
 }
 
+TEST_F(Api, AZeroedTailSignsAsTheFileUnlessItOutweighsIt)
+{
+    // A preallocated or partial download: the audio, then zeros (a sparse
+    // tail, which costs no disk).
+    const std::string a = trmtest::readAll(fixture("a.ogg"));
+    const std::string text = sign(lib.ogg, fixture("a.ogg"));
+    for (const std::uintmax_t zeros : {std::uintmax_t{200000}, std::uintmax_t{20} << 30}) {
+        const trmtest::TempFile f(a, ".ogg");
+        std::filesystem::resize_file(f.path(), a.size() + zeros);
+        const Outcome o = call(lib.ogg, f.path());
+        if (zeros < a.size()) {
+            EXPECT_EQ(o.result, 0) << zeros;
+            EXPECT_EQ(o.text, text) << zeros;
+        } else {
+            EXPECT_NE(o.result, 0) << zeros;
+            for (char c : o.buffer)
+                ASSERT_EQ(c, kUntouched) << zeros;
+        }
+    }
+}
+
 TEST_F(Api, ShortFilesAreSignedFromHalfASecondOn)
 {
     // 2 s, and 0.6 s at 48 kHz: every window overlaps the others or runs
@@ -182,6 +204,29 @@ TEST(ApiReload, SameFilesInTheSameOrderGiveTheSameTexts)
     }
     EXPECT_EQ(runs[0], runs[1]);
     EXPECT_EQ(runs[0][1], runs[0][3]); // a and its re-encode, across the other files
+}
+
+TEST(ApiChains, AChainSignsApartFromEachOfItsRecordings)
+{
+    // Recordings joined end to end, the first of an odd number of samples;
+    // the second adds 2 s, so the chain and the first alone are weighed
+    // against each other. Either may come first.
+    const std::vector<std::vector<std::string>> orders = {
+        {"chain_close.ogg", "c_odd.ogg", "short.ogg", "chain_odd.ogg", "chain_three.ogg"},
+        {"c_odd.ogg", "short.ogg", "chain_close.ogg"},
+    };
+    for (const std::vector<std::string> &files : orders) {
+        SCOPED_TRACE(files[0] + " first");
+        Library lib;
+        ASSERT_TRUE(lib.loaded());
+        std::map<std::string, std::string> texts;
+        for (const std::string &f : files) {
+            texts[f] = sign(lib.ogg, fixture(f));
+            EXPECT_FALSE(texts[f].empty()) << f;
+        }
+        EXPECT_NE(texts["chain_close.ogg"], texts["c_odd.ogg"]);
+        EXPECT_NE(texts["chain_close.ogg"], texts["short.ogg"]);
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -350,6 +351,180 @@ TEST(VorbisDecoder, SeeksReturnExactlyWhatAPlainSeekDoes)
             EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)), 0) << "at " << target;
             last = target;
             carryOn = target + done;
+        }
+    }
+}
+
+// The same stream with the granule position of every audio page from byte
+// `from` on moved by `delta`: by -1 from the start as a stream cut to the
+// sample at its start has them.
+std::string shiftedGranules(std::string bytes, std::int64_t delta, std::size_t from = 0)
+{
+    for (std::size_t at = 0; at + 27 <= bytes.size() && bytes.compare(at, 4, "OggS") == 0;) {
+        auto *h = reinterpret_cast<unsigned char *>(bytes.data() + at);
+        const long header = 27 + h[26];
+        long body = 0;
+        for (int i = 0; i < h[26]; ++i)
+            body += h[27 + i];
+        std::uint64_t granule = 0;
+        for (int i = 13; i >= 6; --i)
+            granule = granule << 8 | h[i];
+        if (at >= from && granule != ~std::uint64_t{0} && granule > 0) {
+            granule += static_cast<std::uint64_t>(delta);
+            for (int i = 0; i < 8; ++i)
+                h[6 + i] = static_cast<unsigned char>(granule >> (8 * i));
+        }
+        ogg_page page{h, header, h + header, body};
+        ogg_page_checksum_set(&page);
+        at += static_cast<std::size_t>(header + body);
+    }
+    return bytes;
+}
+
+std::vector<float> readToTheEnd(trm::AudioSource &source)
+{
+    std::vector<float> all, buffer(4096);
+    for (long n; (n = source.read(buffer.data(), static_cast<long>(buffer.size()))) > 0;)
+        all.insert(all.end(), buffer.begin(), buffer.begin() + n);
+    return all;
+}
+
+TEST(VorbisDecoder, SeeksInEveryLinkToWhatReadingOnGives)
+{
+    // At half rate, a link's samples lie on the positions of the parity of
+    // the link's start, or of its first granule position, and libvorbisfile's
+    // seek to a position between two of them never returned. Each of these
+    // files puts a link on odd positions.
+    const std::string a = trmtest::readAll(fixture("a.ogg"));
+    const struct {
+        const char *what;
+        std::string bytes;
+        bool odd; // whether the first link's length is odd
+    } cases[] = {
+        {"two links, the first of an odd length", trmtest::readAll(fixture("chain_odd.ogg")), true},
+        {"three links, two of odd length", trmtest::readAll(fixture("chain_three.ogg")), true},
+        {"stereo, then mono", trmtest::readAll(fixture("chain_close.ogg")), true},
+        {"two links, the first of an even length", trmtest::readAll(fixture("c_cut.ogg")) + a, false},
+        {"a start cut to the sample", shiftedGranules(a, -1), true},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        const trmtest::TempFile file(k.bytes, ".ogg");
+        OggVorbis_File vf{};
+        ASSERT_EQ(ov_fopen(file.path(), &vf), 0);
+        std::vector<std::int64_t> lengths;
+        for (int link = 0; link < ov_streams(&vf); ++link)
+            lengths.push_back(ov_pcm_total(&vf, link));
+        ov_clear(&vf);
+        ASSERT_EQ(lengths[0] % 2 == 1, k.odd) << "the fixture no longer shows what it is for";
+
+        const auto linear = trm::openVorbis(file.path());
+        const auto seeking = trm::openVorbis(file.path());
+        ASSERT_TRUE(linear && seeking);
+        const std::vector<float> whole = readToTheEnd(*linear);
+        const std::int64_t length = seeking->info().length;
+        ASSERT_EQ(static_cast<std::int64_t>(whole.size()), length);
+
+        // Around where each link starts and ends among the samples read.
+        const int shift = seeking->info().rate == 22050 ? 1 : 0;
+        std::vector<std::int64_t> targets = {0, 1, length - 1, length / 2};
+        std::int64_t start = 0;
+        for (const std::int64_t l : lengths) {
+            start += (l + shift) >> shift;
+            for (std::int64_t d = -3; d <= 2; ++d)
+                targets.push_back(start + d);
+        }
+        for (std::int64_t i = 1; i < 40; ++i) // anywhere, backwards too
+            targets.push_back(length * ((i * 23) % 40) / 40 + i * 11);
+        for (const std::int64_t target : targets) {
+            if (target < 0 || target >= length)
+                continue;
+            ASSERT_TRUE(seeking->seek(target)) << target;
+            std::vector<float> got(static_cast<std::size_t>(std::min<std::int64_t>(1500, length - target)));
+            for (long done = 0; done < static_cast<long>(got.size());) {
+                const long n = seeking->read(got.data() + done, static_cast<long>(got.size()) - done);
+                ASSERT_GT(n, 0) << target;
+                done += n;
+            }
+            EXPECT_EQ(std::memcmp(got.data(), whole.data() + target, got.size() * sizeof(float)), 0)
+                << "at " << target;
+        }
+    }
+}
+
+TEST(VorbisDecoder, SeeksEndWhereverPagesSayTheyAre)
+{
+    // Granule positions no encoder writes, which libvorbisfile's half-rate
+    // seek took to lie between two samples. Nothing is promised of the
+    // samples, only that every seek ends.
+    const std::string a = trmtest::readAll(fixture("a.ogg"));
+    const struct {
+        const char *what;
+        std::string bytes;
+    } cases[] = {
+        {"all one past the grid", shiftedGranules(a, 1)},
+        {"one past the grid from the middle on", shiftedGranules(a, 1, a.size() / 2)},
+        {"the second link one past its grid", trmtest::readAll(fixture("c_cut.ogg")) + shiftedGranules(a, 1)},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        const trmtest::TempFile file(k.bytes, ".ogg");
+        const auto source = trm::openVorbis(file.path());
+        ASSERT_TRUE(source);
+        const std::int64_t length = source->info().length;
+        std::vector<float> got(1500);
+        for (std::int64_t i = 1; i < 64; ++i) {
+            const std::int64_t target = length * ((i * 37) % 64) / 64 + i;
+            ASSERT_TRUE(source->seek(target)) << target;
+            EXPECT_GT(source->read(got.data(), static_cast<long>(got.size())), 0) << target;
+        }
+    }
+}
+
+TEST(VorbisDecoder, ReadsAFileWithATailWithoutPagesAsTheFileOrRefusesIt)
+{
+    // Zeros after the last page, as a preallocated or partial download has
+    // them, or junk. libvorbisfile looked for the last page in time growing
+    // with the square of such a tail, and read it again at the end of the
+    // stream. The zeros are a sparse tail, which costs no disk.
+    const std::string a = trmtest::readAll(fixture("a.ogg"));
+    const std::string chain = trmtest::readAll(fixture("chain_odd.ogg"));
+    const auto size = static_cast<std::uintmax_t>(a.size());
+    const struct {
+        const char *what;
+        const std::string &pages;
+        std::string junk;
+        std::uintmax_t zeros;
+        bool opens;
+    } cases[] = {
+        {"a few zeros", a, std::string(3000, '\0'), 0, true},
+        {"zeros short of the pages", a, "", size - 1000, true},
+        {"junk short of the pages", a, trmtest::randomBytes(a.size() / 2, 5), 0, true},
+        {"a chain, then zeros", chain, "", chain.size() - 1000, true},
+        {"zeros outnumbering the pages", a, "", size + 1000, false},
+        {"junk outnumbering the pages", a, trmtest::randomBytes(a.size() + 1000, 6), 0, false},
+        {"20 GiB of zeros", a, "", std::uintmax_t{20} << 30, false},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        const trmtest::TempFile bare(k.pages, ".ogg");
+        const trmtest::TempFile padded(k.pages + k.junk, ".ogg");
+        std::filesystem::resize_file(padded.path(), k.pages.size() + k.junk.size() + k.zeros);
+        const auto expected = trm::openVorbis(bare.path());
+        const auto got = trm::openVorbis(padded.path());
+        ASSERT_TRUE(expected);
+        ASSERT_EQ(static_cast<bool>(got), k.opens);
+        if (!got)
+            continue;
+        ASSERT_EQ(got->info().length, expected->info().length);
+        EXPECT_EQ(readToTheEnd(*got), readToTheEnd(*expected));
+        const std::int64_t length = got->info().length;
+        for (const std::int64_t target : {length - 1, length - 5000, length / 3}) {
+            ASSERT_TRUE(got->seek(target) && expected->seek(target)) << target;
+            std::vector<float> left(1000), right(1000);
+            const long n = got->read(left.data(), 1000);
+            ASSERT_EQ(n, expected->read(right.data(), 1000)) << target;
+            EXPECT_EQ(left, right) << target;
         }
     }
 }

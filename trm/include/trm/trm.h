@@ -60,7 +60,9 @@
  *   Result: 0 on success. Any other value is a failure: the file is missing
  *   or unreadable, is not audio of the entry point's format (empty, a few
  *   bytes, random data, text, an image, a file of the other format), is
- *   shorter than half a second, or could not be decoded. No exception
+ *   shorter than half a second, is followed by more bytes without audio than
+ *   it holds (as a download preallocated in full and cut short is; for Ogg
+ *   Vorbis also by more than 64 MiB of them), or could not be decoded. No exception
  *   escapes; a failure says nothing more than "no signature for this file".
  *
  * MP3_generateTRM accepts MPEG audio Layer III streams (decoded with
