@@ -1,24 +1,15 @@
 #include "platform/FileDialog.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include "FileChooserDialog.h"
+#include "HomeFolder.h"
 
 namespace {
 
 platform::FileChooser g_chooser;
 
-std::string HomeFolder()
-{
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return home;
-    if (const passwd* user = getpwuid(getuid()); user && user->pw_dir)
-        return user->pw_dir;
-    return "/";
-}
+using platform::HomeFolder;
 
 // "label|patterns|label|patterns||", patterns separated by ';'.
 std::vector<platform::FileKindFilter> ParseFilter(const std::string& filter)

@@ -1,14 +1,12 @@
 #include "platform/Shell.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "FolderDialog.h"
+#include "HomeFolder.h"
 #include "platform/Wnd.h"
 
 struct ITEMIDLIST {
@@ -19,14 +17,7 @@ namespace {
 
 platform::FolderChooser g_chooser;
 
-std::string HomeFolder()
-{
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return home;
-    if (const passwd* user = getpwuid(getuid()); user && user->pw_dir)
-        return user->pw_dir;
-    return "/";
-}
+using platform::HomeFolder;
 
 // The name the chooser shows for a folder: its last component, or the
 // path itself for the file-system root.
