@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "DialogUnderTest.h"
-#include "WalkOrder.h"
 #include "platform/Messages.h"
 #include "platform/Module.h"
 #include "test_support/EventQueue.h"
@@ -11,6 +10,7 @@
 #include "test_support/FixtureTree.h"
 #include "test_support/MessageBoxes.h"
 #include "test_support/SignatureLibrary.h"
+#include "test_support/WalkOrder.h"
 
 namespace {
 

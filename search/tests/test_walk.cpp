@@ -6,10 +6,10 @@
 #include <set>
 
 #include "DialogUnderTest.h"
-#include "WalkOrder.h"
 #include "platform/Module.h"
 #include "test_support/FixtureTree.h"
 #include "test_support/SignatureLibrary.h"
+#include "test_support/WalkOrder.h"
 
 namespace {
 

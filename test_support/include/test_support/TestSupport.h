@@ -20,6 +20,7 @@
 //   SignatureCalls       sees each library call, can act inside it
 //   ScopedLibraryFolder  another (or no) signature library for a while
 //   FakeClock            tick count and local time that move only on demand
+//   WalkOrder            the order the walk meets a folder's entries in
 //
 // and in dialog tests:
 //
@@ -33,3 +34,4 @@
 #include "test_support/FixtureTree.h"
 #include "test_support/MessageBoxes.h"
 #include "test_support/SignatureLibrary.h"
+#include "test_support/WalkOrder.h"
