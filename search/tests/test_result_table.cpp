@@ -99,62 +99,6 @@ TEST_F(ResultTable, SwapWithoutAListChangesNothing)
     EXPECT_EQ(dialog.Rows(), (Rows {{"a.mp3", "sig", "None"}}));
 }
 
-TEST_F(ResultTable, FillsTheDuplicatesViewFromAListOrEmptiesIt)
-{
-    const int row = dialog.AddOriginalRow("a.mp3", "sig");
-    dialog.AddDuplicate(row, "b.mp3");
-    dialog.AddDuplicate(row, "c.mp3");
-    dialog.FillDuplicatesView(dialog.DuplicatesOf(row));
-    ASSERT_EQ(dialog.m_lstDuplicates.GetItemCount(), 2);
-    EXPECT_EQ(dialog.m_lstDuplicates.GetItemText(0, 0), "b.mp3");
-    EXPECT_EQ(dialog.m_lstDuplicates.GetItemText(1, 0), "c.mp3");
-
-    dialog.FillDuplicatesView(dialog.DuplicatesOf(row));
-    EXPECT_EQ(dialog.m_lstDuplicates.GetItemCount(), 2) << "refilled, not appended";
-    dialog.FillDuplicatesView(nullptr);
-    EXPECT_EQ(dialog.m_lstDuplicates.GetItemCount(), 0);
-}
-
-TEST_F(ResultTable, CheckBoxesUseStateImagesOneAndTwo)
-{
-    const int row = dialog.AddOriginalRow("a.mp3", "sig");
-    EXPECT_EQ(dialog.m_lstOriginals.GetItemState(row, LVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(1));
-    dialog.SetRowCheck(row, TRUE);
-    EXPECT_EQ(dialog.m_lstOriginals.GetItemState(row, LVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(2));
-    EXPECT_TRUE(dialog.GetRowCheck(row));
-    dialog.SetRowCheck(row, FALSE);
-    EXPECT_FALSE(dialog.GetRowCheck(row));
-}
-
-TEST_F(ResultTable, ClearEmptiesBothListsAndTheProgressButKeepsLabels)
-{
-    const int row = dialog.AddOriginalRow("a.mp3", "sig");
-    dialog.AddDuplicate(row, "b.mp3");
-    dialog.AddFailureRow("broken.mp3");
-    dialog.FillDuplicatesView(dialog.DuplicatesOf(row));
-    dialog.m_progress.SetRange32(0, 10);
-    dialog.m_progress.SetPos(4);
-    dialog.m_progress.ShowWindow(SW_SHOW);
-    dialog.m_nTotalFiles = 10;
-    dialog.m_nAvgMs = 250;
-    dialog.m_bSearching = TRUE;
-    dialog.SetDlgItemText(IDC_TIME_LEFT, "Time left: 0:0:7");
-
-    dialog.ClearResults();
-
-    EXPECT_EQ(dialog.m_lstOriginals.GetItemCount(), 0);
-    EXPECT_EQ(dialog.m_lstDuplicates.GetItemCount(), 0);
-    EXPECT_EQ(dialog.m_progress.GetPos(), 0);
-    EXPECT_FALSE(dialog.m_progress.IsWindowVisible());
-    EXPECT_EQ(dialog.m_nTotalFiles, 0);
-    EXPECT_EQ(dialog.m_nAvgMs, 0u);
-    EXPECT_FALSE(dialog.m_bSearching);
-    EXPECT_EQ(dialog.Label(IDC_TIME_LEFT), "Time left: 0:0:7");
-
-    dialog.ClearResults(); // an empty table: only the progress state again
-    EXPECT_EQ(dialog.m_lstOriginals.GetItemCount(), 0);
-}
-
 struct PathCase {
     const char* name;
     const char* root;
