@@ -76,6 +76,10 @@ const char* FiledName(search::Filed filed)
         return "duplicate";
     case search::Filed::FailedSignature:
         return "failed";
+    case search::Filed::SameFile:
+        return "same file";
+    case search::Filed::ChangedWhileSigned:
+        return "changed";
     case search::Filed::UnlistedFolder:
         return "unlisted folder";
     }
