@@ -1,13 +1,12 @@
 // Times the folder walk's own work per file — enumeration, filtering, a
-// progress step, message drains and filing into the result table — on trees
-// of 1,000, 10,000 and 100,000 files with distinct signatures, signed by the
-// test library, whose calls cost one small read. The per-file time must not
-// grow with the table: the goal is 100k/1k <= 1.5 for each pass.
+// progress step and filing into the result table — on trees of 1,000, 10,000
+// and 100,000 files with distinct signatures, signed by the test library,
+// whose calls cost one small read. The per-file time must not grow with the
+// table: the goal is 100k/1k <= 1.5 for each pass. No Qt: draining the
+// window's messages is the window's cost, which bench/dialog measures.
 // Then "Delete duplicates" as the core does it for 10,000 duplicates (each
 // checked again with its original through the folders walked), beside a
 // plain unlink of as many files: the goal is well under a second.
-#include <QApplication>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,7 +21,6 @@
 #include "platform/Clock.h"
 #include "platform/DateTime.h"
 #include "platform/ListCtrl.h"
-#include "platform/Messages.h"
 #include "platform/Module.h"
 #include "search/Deletion.h"
 #include "search/ResultTable.h"
@@ -38,11 +36,11 @@ constexpr int kRepeats = 3;
 constexpr double kGoal = 1.5;
 
 // The core's caller as the window is: between files it formats the progress
-// texts the window shows and drains pending messages.
+// texts the window shows; it has no messages to drain.
 class BenchCaller final : public search::WalkCaller {
 public:
     Stop StopRequest() override { return Stop::No; }
-    void DrainMessages() override { platform::DispatchPendingMessages(); }
+    void DrainMessages() override {}
     void StepProgress(DWORD startTick) override
     {
         const DWORD elapsed = GetTickCount() - startTick;
@@ -151,10 +149,8 @@ struct Figures {
 
 } // namespace
 
-int main(int argc, char** argv)
+int main()
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
     platform::SetLibraryFolderForTesting(CORVANTA_TEST_SIGNATURE_LIBRARY_DIR);
 
     std::string pattern = (fs::temp_directory_path() / "corvanta-walk-bench-XXXXXX").string();

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "WalkOrder.h"
 #include "platform/FileFind.h"
 #include "platform/ListCtrl.h"
 #include "search/Deletion.h"
@@ -26,6 +25,7 @@
 #include "search/Walk.h"
 #include "test_support/DeletionCases.h"
 #include "test_support/FixtureTree.h"
+#include "test_support/WalkOrder.h"
 
 namespace {
 
@@ -76,6 +76,10 @@ const char* FiledName(search::Filed filed)
         return "duplicate";
     case search::Filed::FailedSignature:
         return "failed";
+    case search::Filed::SameFile:
+        return "same file";
+    case search::Filed::ChangedWhileSigned:
+        return "changed";
     case search::Filed::UnlistedFolder:
         return "unlisted folder";
     }

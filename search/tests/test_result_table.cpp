@@ -1,158 +1,155 @@
-// The result table kept in the originals list.
+// The result table on its own, in a list control without a window: rows,
+// duplicate lists, the signature index, swaps, and the paths rows hang from.
 #include <gtest/gtest.h>
 
-#include "DialogUnderTest.h"
-#include "search/Paths.h"
+#include <string>
+#include <vector>
+
 #include "platform/Exceptions.h"
+#include "platform/ListCtrl.h"
+#include "search/Paths.h"
+#include "search/ResultTable.h"
 
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 using Entries = std::vector<std::string>;
-const std::string kFailed = "An error occured while calculating TRM";
+const std::string kFailed = search::kSignatureFailedText;
 
 class ResultTable : public testing::Test {
 protected:
-    DialogUnderTest dialog;
+    void SetUp() override
+    {
+        // Check boxes, as the window's list has them.
+        list.SetExtendedStyle(LVS_EX_CHECKBOXES);
+        table.AddColumns();
+    }
+    // Column texts of every row: path, signature, count.
+    Rows TableRows() const
+    {
+        Rows rows;
+        for (int row = 0; row < table.RowCount(); ++row)
+            rows.push_back({list.GetItemText(row, search::kPathColumn).str(),
+                list.GetItemText(row, search::kSignatureColumn).str(), list.GetItemText(row, search::kCountColumn).str()});
+        return rows;
+    }
+    Entries Duplicates(int row) const
+    {
+        Entries entries;
+        if (const CStringArray* duplicates = table.DuplicatesOf(row))
+            for (int i = 0; i < duplicates->GetSize(); ++i)
+                entries.push_back(duplicates->GetAt(i).str());
+        return entries;
+    }
+
+    CListCtrl list; // no dialog, no widget
+    search::ResultTable table {list};
 };
 
 TEST_F(ResultTable, CountsDuplicatesFromNoneUpward)
 {
-    const int row = dialog.AddOriginalRow("a.mp3", "sig");
-    EXPECT_EQ(dialog.Rows(), (Rows {{"a.mp3", "sig", "None"}}));
-    EXPECT_EQ(dialog.DuplicatesOf(row), nullptr);
-    EXPECT_FALSE(dialog.GetRowCheck(row)) << "rows are created unchecked";
+    const int row = table.AddOriginalRow("a.mp3", "sig");
+    EXPECT_EQ(TableRows(), (Rows {{"a.mp3", "sig", "None"}}));
+    EXPECT_EQ(table.DuplicatesOf(row), nullptr);
+    EXPECT_FALSE(list.GetCheck(row)) << "rows are created unchecked";
 
-    dialog.AddDuplicate(row, "b.mp3");
-    EXPECT_EQ(dialog.Rows(), (Rows {{"a.mp3", "sig", "1"}}));
-    const CStringArray* list = dialog.DuplicatesOf(row);
-    ASSERT_NE(list, nullptr);
+    table.AddDuplicate(row, "b.mp3");
+    EXPECT_EQ(TableRows(), (Rows {{"a.mp3", "sig", "1"}}));
+    const CStringArray* duplicates = table.DuplicatesOf(row);
+    ASSERT_NE(duplicates, nullptr);
 
-    dialog.AddDuplicate(row, "Sub/c.mp3");
-    EXPECT_EQ(dialog.DuplicatesOf(row), list) << "the row keeps its one list";
-    EXPECT_EQ(dialog.Rows(), (Rows {{"a.mp3", "sig", "2"}}));
-    EXPECT_EQ(dialog.Duplicates(row), (Entries {"b.mp3", "Sub/c.mp3"}));
+    table.AddDuplicate(row, "Sub/c.mp3");
+    EXPECT_EQ(table.DuplicatesOf(row), duplicates) << "the row keeps its one list";
+    EXPECT_EQ(TableRows(), (Rows {{"a.mp3", "sig", "2"}}));
+    EXPECT_EQ(Duplicates(row), (Entries {"b.mp3", "Sub/c.mp3"}));
+    EXPECT_EQ(table.DuplicateCount(), 2);
 }
 
 TEST_F(ResultTable, FindsTheFirstEqualRowByteForByte)
 {
-    EXPECT_EQ(dialog.FindRowBySignature("sig"), -1) << "empty table";
-    dialog.AddOriginalRow("a.mp3", "sig");
-    dialog.AddFailureRow("broken.mp3");
-    dialog.AddOriginalRow("b.mp3", "SIG");
-    dialog.AddOriginalRow("c.mp3", "sig"); // only a caller filing by hand makes two
+    EXPECT_EQ(table.FindRowBySignature("sig"), -1) << "empty table";
+    table.AddOriginalRow("a.mp3", "sig");
+    table.AddFailureRow("broken.mp3");
+    table.AddOriginalRow("b.mp3", "SIG");
+    table.AddOriginalRow("c.mp3", "sig"); // only a caller filing by hand makes two
 
-    EXPECT_EQ(dialog.FindRowBySignature("sig"), 0);
-    EXPECT_EQ(dialog.FindRowBySignature("SIG"), 2) << "case-sensitive";
-    EXPECT_EQ(dialog.FindRowBySignature("si"), -1);
-    EXPECT_EQ(dialog.FindRowBySignature("sig "), -1);
-    EXPECT_EQ(dialog.FindRowBySignature(kFailed.c_str()), 1) << "failure rows take part";
+    EXPECT_EQ(table.FindRowBySignature("sig"), 0);
+    EXPECT_EQ(table.FindRowBySignature("SIG"), 2) << "case-sensitive";
+    EXPECT_EQ(table.FindRowBySignature("si"), -1);
+    EXPECT_EQ(table.FindRowBySignature("sig "), -1);
+    EXPECT_EQ(table.FindRowBySignature(kFailed.c_str()), 1) << "failure rows take part";
 
-    dialog.ClearResults();
-    EXPECT_EQ(dialog.FindRowBySignature("sig"), -1) << "the index follows a clear";
-    dialog.AddOriginalRow("d.mp3", "SIG");
-    EXPECT_EQ(dialog.FindRowBySignature("SIG"), 0);
+    table.Clear();
+    EXPECT_EQ(table.FindRowBySignature("sig"), -1) << "the index follows a clear";
+    table.AddOriginalRow("d.mp3", "SIG");
+    EXPECT_EQ(table.FindRowBySignature("SIG"), 0);
 }
 
 TEST_F(ResultTable, FailureRowKeepsAnEmptyCountAndNoList)
 {
-    dialog.AddOriginalRow("a.mp3", "sig");
-    const int row = dialog.AddFailureRow("broken.mp3");
+    table.AddOriginalRow("a.mp3", "sig");
+    const int row = table.AddFailureRow("broken.mp3");
     EXPECT_EQ(row, 1) << "at the end";
-    EXPECT_EQ(dialog.Rows()[1], (Entries {"broken.mp3", kFailed, ""}));
-    EXPECT_EQ(dialog.DuplicatesOf(row), nullptr);
+    EXPECT_EQ(TableRows()[1], (Entries {"broken.mp3", kFailed, ""}));
+    EXPECT_EQ(table.DuplicatesOf(row), nullptr);
+    EXPECT_TRUE(table.IsFailureRow(row));
+    EXPECT_FALSE(table.IsFailureRow(0));
 }
 
 TEST_F(ResultTable, SwapExchangesPathOnlyAndTwiceRestores)
 {
-    const int row = dialog.AddOriginalRow("a.mp3", "sig");
-    dialog.AddDuplicate(row, "b.mp3");
-    dialog.AddDuplicate(row, "c.mp3");
-    dialog.SetRowCheck(row, TRUE);
+    const int row = table.AddOriginalRow("a.mp3", "sig");
+    table.AddDuplicate(row, "b.mp3");
+    table.AddDuplicate(row, "c.mp3");
+    list.SetCheck(row, TRUE);
 
-    dialog.SwapOriginal(row, 1);
-    EXPECT_EQ(dialog.Rows(), (Rows {{"c.mp3", "sig", "2"}}));
-    EXPECT_EQ(dialog.Duplicates(row), (Entries {"b.mp3", "a.mp3"}));
-    EXPECT_TRUE(dialog.GetRowCheck(row));
+    table.SwapOriginal(row, 1);
+    EXPECT_EQ(TableRows(), (Rows {{"c.mp3", "sig", "2"}}));
+    EXPECT_EQ(Duplicates(row), (Entries {"b.mp3", "a.mp3"}));
+    EXPECT_TRUE(list.GetCheck(row));
 
-    dialog.SwapOriginal(row, 1);
-    EXPECT_EQ(dialog.Rows(), (Rows {{"a.mp3", "sig", "2"}}));
-    EXPECT_EQ(dialog.Duplicates(row), (Entries {"b.mp3", "c.mp3"}));
+    table.SwapOriginal(row, 1);
+    EXPECT_EQ(TableRows(), (Rows {{"a.mp3", "sig", "2"}}));
+    EXPECT_EQ(Duplicates(row), (Entries {"b.mp3", "c.mp3"}));
 }
 
 TEST_F(ResultTable, SwapRefusesAnEntryOutsideTheListBeforeChangingAnything)
 {
-    const int row = dialog.AddOriginalRow("a.mp3", "sig");
-    dialog.AddDuplicate(row, "b.mp3");
+    const int row = table.AddOriginalRow("a.mp3", "sig");
+    table.AddDuplicate(row, "b.mp3");
     for (int entry : {-1, 1, 1000}) {
-        EXPECT_THROW(dialog.SwapOriginal(row, entry), CInvalidArgException) << entry;
-        EXPECT_EQ(dialog.Rows(), (Rows {{"a.mp3", "sig", "1"}}));
-        EXPECT_EQ(dialog.Duplicates(row), (Entries {"b.mp3"}));
+        EXPECT_THROW(table.SwapOriginal(row, entry), CInvalidArgException) << entry;
+        EXPECT_EQ(TableRows(), (Rows {{"a.mp3", "sig", "1"}}));
+        EXPECT_EQ(Duplicates(row), (Entries {"b.mp3"}));
     }
 }
 
 TEST_F(ResultTable, SwapWithoutAListChangesNothing)
 {
-    const int row = dialog.AddOriginalRow("a.mp3", "sig");
-    dialog.SwapOriginal(row, 0);
-    dialog.SwapOriginal(row, 5);
-    EXPECT_EQ(dialog.Rows(), (Rows {{"a.mp3", "sig", "None"}}));
+    const int row = table.AddOriginalRow("a.mp3", "sig");
+    table.SwapOriginal(row, 0);
+    table.SwapOriginal(row, 5);
+    EXPECT_EQ(TableRows(), (Rows {{"a.mp3", "sig", "None"}}));
 }
 
-TEST_F(ResultTable, FillsTheDuplicatesViewFromAListOrEmptiesIt)
+TEST_F(ResultTable, ClearDropsEveryRowAndList)
 {
-    const int row = dialog.AddOriginalRow("a.mp3", "sig");
-    dialog.AddDuplicate(row, "b.mp3");
-    dialog.AddDuplicate(row, "c.mp3");
-    dialog.FillDuplicatesView(dialog.DuplicatesOf(row));
-    ASSERT_EQ(dialog.m_lstDuplicates.GetItemCount(), 2);
-    EXPECT_EQ(dialog.m_lstDuplicates.GetItemText(0, 0), "b.mp3");
-    EXPECT_EQ(dialog.m_lstDuplicates.GetItemText(1, 0), "c.mp3");
+    const int row = table.AddOriginalRow("a.mp3", "sig");
+    table.AddDuplicate(row, "b.mp3");
+    table.AddFailureRow("broken.mp3");
 
-    dialog.FillDuplicatesView(dialog.DuplicatesOf(row));
-    EXPECT_EQ(dialog.m_lstDuplicates.GetItemCount(), 2) << "refilled, not appended";
-    dialog.FillDuplicatesView(nullptr);
-    EXPECT_EQ(dialog.m_lstDuplicates.GetItemCount(), 0);
-}
+    table.Clear();
+    EXPECT_EQ(list.GetItemCount(), 0);
+    EXPECT_EQ(table.DuplicateCount(), 0);
+    EXPECT_FALSE(table.IsFailureRow(1));
 
-TEST_F(ResultTable, CheckBoxesUseStateImagesOneAndTwo)
-{
-    const int row = dialog.AddOriginalRow("a.mp3", "sig");
-    EXPECT_EQ(dialog.m_lstOriginals.GetItemState(row, LVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(1));
-    dialog.SetRowCheck(row, TRUE);
-    EXPECT_EQ(dialog.m_lstOriginals.GetItemState(row, LVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(2));
-    EXPECT_TRUE(dialog.GetRowCheck(row));
-    dialog.SetRowCheck(row, FALSE);
-    EXPECT_FALSE(dialog.GetRowCheck(row));
-}
-
-TEST_F(ResultTable, ClearEmptiesBothListsAndTheProgressButKeepsLabels)
-{
-    const int row = dialog.AddOriginalRow("a.mp3", "sig");
-    dialog.AddDuplicate(row, "b.mp3");
-    dialog.AddFailureRow("broken.mp3");
-    dialog.FillDuplicatesView(dialog.DuplicatesOf(row));
-    dialog.m_progress.SetRange32(0, 10);
-    dialog.m_progress.SetPos(4);
-    dialog.m_progress.ShowWindow(SW_SHOW);
-    dialog.m_nTotalFiles = 10;
-    dialog.m_nAvgMs = 250;
-    dialog.m_bSearching = TRUE;
-    dialog.SetDlgItemText(IDC_TIME_LEFT, "Time left: 0:0:7");
-
-    dialog.ClearResults();
-
-    EXPECT_EQ(dialog.m_lstOriginals.GetItemCount(), 0);
-    EXPECT_EQ(dialog.m_lstDuplicates.GetItemCount(), 0);
-    EXPECT_EQ(dialog.m_progress.GetPos(), 0);
-    EXPECT_FALSE(dialog.m_progress.IsWindowVisible());
-    EXPECT_EQ(dialog.m_nTotalFiles, 0);
-    EXPECT_EQ(dialog.m_nAvgMs, 0u);
-    EXPECT_FALSE(dialog.m_bSearching);
-    EXPECT_EQ(dialog.Label(IDC_TIME_LEFT), "Time left: 0:0:7");
-
-    dialog.ClearResults(); // an empty table: only the progress state again
-    EXPECT_EQ(dialog.m_lstOriginals.GetItemCount(), 0);
+    // A row where a failure row was is no failure row, and has no list.
+    const int again = table.AddOriginalRow("c.mp3", "sig");
+    table.AddOriginalRow("d.mp3", "other");
+    EXPECT_EQ(table.DuplicatesOf(again), nullptr);
+    EXPECT_FALSE(table.IsFailureRow(1));
+    table.Clear(); // an empty table clears as well
+    EXPECT_EQ(list.GetItemCount(), 0);
 }
 
 struct PathCase {
@@ -172,9 +169,7 @@ class ResultPaths : public testing::TestWithParam<PathCase> {};
 TEST_P(ResultPaths, JoinAndSplitAroundOneSeparator)
 {
     const PathCase& c = GetParam();
-    DialogUnderTest dialog;
-    dialog.m_strResultRoot = c.root;
-    EXPECT_EQ(dialog.FullPath(c.relative), c.full);
+    EXPECT_EQ(search::JoinPath(c.root, c.relative), c.full);
     EXPECT_EQ(search::RelativePath(c.root, c.full), c.relative);
 }
 

@@ -1,15 +1,21 @@
-// The folder walk: the filter, the two modes, grouping by signature with the
-// larger file as original, failure rows, links and odd paths.
+// The folder walk through the core with the test signature library, loaded
+// as the program loads it: the filter, the two passes, grouping by signature
+// with the larger file as original, failure rows, links and odd paths.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <set>
+#include <string>
+#include <vector>
 
-#include "DialogUnderTest.h"
-#include "WalkOrder.h"
-#include "platform/Module.h"
+#include "platform/ListCtrl.h"
+#include "search/Filters.h"
+#include "search/ResultTable.h"
+#include "search/Walk.h"
+#include "signature/SignatureLibrary.h"
 #include "test_support/FixtureTree.h"
 #include "test_support/SignatureLibrary.h"
+#include "test_support/WalkOrder.h"
 
 namespace {
 
@@ -17,24 +23,61 @@ using test_support::FailingContent;
 using test_support::SignatureContent;
 using Rows = std::vector<std::vector<std::string>>;
 using Entries = std::vector<std::string>;
-constexpr int kMp3 = 0;
-constexpr int kOgg = 1;
-constexpr int kCountOnly = 1;
-constexpr int kSign = 0;
-const std::string kFailed = "An error occured while calculating TRM";
+const std::string kFailed = search::kSignatureFailedText;
 constexpr std::uint64_t MB = 1'000'000;
+
+// A caller that never stops the walk unless told to.
+class Caller final : public search::WalkCaller {
+public:
+    Stop StopRequest() override { return stop; }
+    void DrainMessages() override {}
+    void StepProgress(DWORD) override {}
+    void RowFiled(int, search::Filed) override {}
+
+    Stop stop = Stop::No;
+};
+
+// The signature library loaded from the folder the library search points
+// at, for the object's lifetime.
+struct LoadedLibrary {
+    LoadedLibrary() { signature::Load(); }
+    ~LoadedLibrary() { signature::Release(); }
+    LoadedLibrary(const LoadedLibrary&) = delete;
+    LoadedLibrary& operator=(const LoadedLibrary&) = delete;
+};
 
 class Walk : public testing::Test {
 protected:
-    int Count(int filter = kMp3, bool recurse = true)
+    void SetUp() override { table.AddColumns(); }
+
+    search::WalkRequest Request(const char* pattern = "*.mp3", bool recurse = true) const
     {
-        dialog.PrepareWalk(tree.Root(), filter, recurse);
-        return dialog.ScanFolder(tree.Root().c_str(), 0, kCountOnly);
+        return {tree.Root().c_str(), recurse, search::FindFilter(pattern), signature::LookUpEntryPoints()};
     }
-    int Sign(int filter = kMp3, bool recurse = true)
+    int Count(const char* pattern = "*.mp3", bool recurse = true)
     {
-        dialog.PrepareWalk(tree.Root(), filter, recurse);
-        return dialog.ScanFolder(tree.Root().c_str(), 0, kSign);
+        return search::Count(Request(pattern, recurse), caller).files;
+    }
+    int Sign(const char* pattern = "*.mp3", bool recurse = true)
+    {
+        return search::Sign(Request(pattern, recurse), table, caller).files;
+    }
+    // Column texts of every row: path, signature, count.
+    Rows TableRows() const
+    {
+        Rows rows;
+        for (int row = 0; row < table.RowCount(); ++row)
+            rows.push_back({list.GetItemText(row, search::kPathColumn).str(),
+                list.GetItemText(row, search::kSignatureColumn).str(), list.GetItemText(row, search::kCountColumn).str()});
+        return rows;
+    }
+    Entries Duplicates(int row) const
+    {
+        Entries entries;
+        if (const CStringArray* duplicates = table.DuplicatesOf(row))
+            for (int i = 0; i < duplicates->GetSize(); ++i)
+                entries.push_back(duplicates->GetAt(i).str());
+        return entries;
     }
     std::set<std::string> SignedFiles() const
     {
@@ -56,13 +99,16 @@ protected:
     }
 
     test_support::FixtureTree tree;
-    DialogUnderTest dialog;
+    LoadedLibrary library;
+    CListCtrl list; // no dialog, no widget
+    search::ResultTable table {list};
+    Caller caller;
     test_support::SignatureCalls calls;
 };
 
 struct FilterCase {
     const char* name;
-    int filter;
+    const char* pattern; // nullptr: no filter row
     std::set<std::string> passing;
 };
 
@@ -79,18 +125,20 @@ TEST_P(WalkFilter, ExtensionWithItsDotInAnyCase)
              "g.omp3", "h.OGG"})
         tree.File(file, SignatureContent(file));
     const FilterCase& c = GetParam();
-    EXPECT_EQ(Count(c.filter), static_cast<int>(c.passing.size()));
+    search::WalkRequest request = Request();
+    request.filter = c.pattern ? search::FindFilter(c.pattern) : nullptr;
+    EXPECT_EQ(search::Count(request, caller).files, static_cast<int>(c.passing.size()));
     EXPECT_EQ(calls.Count(), 0) << "the count pass signs nothing";
-    EXPECT_EQ(Sign(c.filter), static_cast<int>(c.passing.size()));
+    EXPECT_EQ(search::Sign(request, table, caller).files, static_cast<int>(c.passing.size()));
     EXPECT_EQ(SignedFiles(), c.passing);
     EXPECT_EQ(calls.Count(), static_cast<int>(c.passing.size())) << "one call per passing file";
-    EXPECT_EQ(dialog.m_lstOriginals.GetItemCount(), static_cast<int>(c.passing.size()));
+    EXPECT_EQ(table.RowCount(), static_cast<int>(c.passing.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Filters, WalkFilter,
-    testing::Values(FilterCase {"Mp3", kMp3, {"a.mp3", "x.MP3", "y.mP3"}},
-        FilterCase {"Ogg", kOgg, {"b.ogg", "d.Ogg", "h.OGG"}},
-        FilterCase {"NoSelection", -1, {}}),
+    testing::Values(FilterCase {"Mp3", "*.mp3", {"a.mp3", "x.MP3", "y.mP3"}},
+        FilterCase {"Ogg", "*.ogg", {"b.ogg", "d.Ogg", "h.OGG"}},
+        FilterCase {"NoSelection", nullptr, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Walk, LargestFileOfAGroupBecomesTheOriginal)
@@ -108,13 +156,13 @@ TEST_F(Walk, LargestFileOfAGroupBecomesTheOriginal)
     std::vector<Entries> listAfterEach;
     test_support::SignatureCalls observe([&](const std::string&, int index) {
         if (index > 0) { // what the previous file left
-            rowsAfterEach.push_back(dialog.Rows());
-            listAfterEach.push_back(dialog.Duplicates(0));
+            rowsAfterEach.push_back(TableRows());
+            listAfterEach.push_back(Duplicates(0));
         }
     });
     EXPECT_EQ(Sign(), 3);
-    rowsAfterEach.push_back(dialog.Rows());
-    listAfterEach.push_back(dialog.Duplicates(0));
+    rowsAfterEach.push_back(TableRows());
+    listAfterEach.push_back(Duplicates(0));
 
     EXPECT_EQ(rowsAfterEach, (std::vector<Rows> {{{a, "same", "None"}}, {{b, "same", "1"}}, {{b, "same", "2"}}}));
     EXPECT_EQ(listAfterEach, (std::vector<Entries> {{}, {a}, {a, c}}));
@@ -144,8 +192,8 @@ TEST_P(WalkSizes, OnlyAStrictlyLargerNonzeroFileTakesOver)
     EXPECT_EQ(Sign(), 2);
     const std::string& original = c.secondBecomesOriginal ? order[1] : order[0];
     const std::string& duplicate = c.secondBecomesOriginal ? order[0] : order[1];
-    EXPECT_EQ(dialog.Rows(), (Rows {{original, "", "1"}}));
-    EXPECT_EQ(dialog.Duplicates(0), (Entries {duplicate}));
+    EXPECT_EQ(TableRows(), (Rows {{original, "", "1"}}));
+    EXPECT_EQ(Duplicates(0), (Entries {duplicate}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, WalkSizes,
@@ -160,15 +208,15 @@ TEST_F(Walk, RecursionOffIgnoresSubfolders)
     tree.File("top.mp3", SignatureContent("top"));
     tree.File("Album/inner.mp3", SignatureContent("inner"));
     tree.File("Album/Deeper/deep.mp3", SignatureContent("deep"));
-    EXPECT_EQ(Count(kMp3, false), 1);
-    EXPECT_EQ(Sign(kMp3, false), 1);
+    EXPECT_EQ(Count("*.mp3", false), 1);
+    EXPECT_EQ(Sign("*.mp3", false), 1);
     EXPECT_EQ(SignedFiles(), (std::set<std::string> {"top.mp3"}));
 
-    dialog.ClearResults();
-    EXPECT_EQ(Count(kMp3, true), 3);
-    EXPECT_EQ(Sign(kMp3, true), 3);
+    table.Clear();
+    EXPECT_EQ(Count("*.mp3", true), 3);
+    EXPECT_EQ(Sign("*.mp3", true), 3);
     std::set<std::string> paths;
-    for (const auto& row : dialog.Rows())
+    for (const auto& row : TableRows())
         paths.insert(row[0]);
     EXPECT_EQ(paths, (std::set<std::string> {"top.mp3", "Album/inner.mp3", "Album/Deeper/deep.mp3"}))
         << "relative paths below the root";
@@ -190,13 +238,13 @@ TEST_F(Walk, FailureRowsFollowRowsFromASubfolderMetBefore)
     tree.File(inSecond[2], FailingContent());
 
     EXPECT_EQ(Sign(), 3) << "failures are not counted";
-    const Rows rows = dialog.Rows();
+    const Rows rows = TableRows();
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0][2], "1");
     EXPECT_EQ(rows[1], (Entries {inSecond[0], kFailed, ""}));
     EXPECT_EQ(rows[2], (Entries {inSecond[1], "other", "None"}));
     EXPECT_EQ(rows[3], (Entries {inSecond[2], kFailed, ""}));
-    EXPECT_EQ(dialog.DuplicatesOf(1), nullptr);
+    EXPECT_EQ(table.DuplicatesOf(1), nullptr);
 }
 
 TEST_F(Walk, AFailedFileNeverJoinsAGroup)
@@ -205,7 +253,7 @@ TEST_F(Walk, AFailedFileNeverJoinsAGroup)
     tree.File(order[0], FailingContent());
     tree.File(order[1], FailingContent());
     EXPECT_EQ(Sign(), 0);
-    EXPECT_EQ(dialog.Rows(), (Rows {{order[0], kFailed, ""}, {order[1], kFailed, ""}}));
+    EXPECT_EQ(TableRows(), (Rows {{order[0], kFailed, ""}, {order[1], kFailed, ""}}));
 }
 
 TEST_F(Walk, LinksAreNeitherSignedCountedNorFollowed)
@@ -221,36 +269,41 @@ TEST_F(Walk, LinksAreNeitherSignedCountedNorFollowed)
     EXPECT_EQ(Count(), 1);
     EXPECT_EQ(Sign(), 1);
     EXPECT_EQ(SignedFiles(), (std::set<std::string> {"Album/real.mp3"}));
-    EXPECT_EQ(dialog.Rows(), (Rows {{"Album/real.mp3", "real", "None"}})) << "no file is its own duplicate";
+    EXPECT_EQ(TableRows(), (Rows {{"Album/real.mp3", "real", "None"}})) << "no file is its own duplicate";
 }
 
 TEST_F(Walk, EmptyMissingAndStoppedWalks)
 {
     tree.File("a.mp3", SignatureContent("a"));
-    dialog.PrepareWalk(tree.Root());
-    EXPECT_EQ(dialog.ScanFolder("", 0, kCountOnly), -1);
-    EXPECT_EQ(dialog.ScanFolder("", 0, kSign), -1);
-    EXPECT_EQ(dialog.ScanFolder(tree.Path("missing").c_str(), 0, kCountOnly), 0);
-    EXPECT_EQ(dialog.ScanFolder(tree.Path("missing").c_str(), 0, kSign), 0);
-    EXPECT_EQ(dialog.ScanFolder(tree.Path("a.mp3").c_str(), 0, kSign), 0) << "a file is no folder";
+    const auto walk = [&](const std::string& root, bool countOnly) {
+        search::WalkRequest request = Request();
+        request.root = root.c_str();
+        return countOnly ? search::Count(request, caller).files : search::Sign(request, table, caller).files;
+    };
+    EXPECT_EQ(walk("", true), -1);
+    EXPECT_EQ(walk("", false), -1);
+    EXPECT_EQ(walk(tree.Path("missing"), true), 0);
+    EXPECT_EQ(walk(tree.Path("missing"), false), 0);
+    EXPECT_EQ(walk(tree.Path("a.mp3"), false), 0) << "a file is no folder";
 
-    dialog.m_bSearching = FALSE;
-    EXPECT_EQ(dialog.ScanFolder(tree.Root().c_str(), 0, kCountOnly), 0) << "a stopped walk returns at once";
-    EXPECT_EQ(dialog.ScanFolder(tree.Root().c_str(), 0, kSign), 0);
+    caller.stop = search::WalkCaller::Stop::BeforeNextEntry;
+    EXPECT_EQ(walk(tree.Root(), true), 0) << "a stopped walk returns at once";
+    EXPECT_EQ(walk(tree.Root(), false), 0);
     EXPECT_EQ(calls.Count(), 0);
+    EXPECT_EQ(table.RowCount(), 0);
 }
 
 TEST_F(Walk, RootEndingInASeparatorGetsNoSecondOne)
 {
     tree.File("Album/a.mp3", SignatureContent("a"), 1 * MB);
     tree.File("Album/b.mp3", SignatureContent("a"), 1 * MB);
-    const std::string root = tree.Root() + "/";
-    dialog.PrepareWalk(root);
-    EXPECT_EQ(dialog.ScanFolder(root.c_str(), 0, kSign), 2);
+    search::WalkRequest request = Request();
+    request.root = (tree.Root() + "/").c_str();
+    EXPECT_EQ(search::Sign(request, table, caller).files, 2);
     for (const std::string& path : calls.Paths())
         EXPECT_EQ(path.find("//"), std::string::npos) << path;
-    ASSERT_EQ(dialog.Rows().size(), 1u);
-    EXPECT_EQ(dialog.Rows()[0][0].rfind("Album/", 0), 0u) << dialog.Rows()[0][0];
+    ASSERT_EQ(TableRows().size(), 1u);
+    EXPECT_EQ(TableRows()[0][0].rfind("Album/", 0), 0u) << TableRows()[0][0];
 }
 
 // Names whose bytes must reach the size read untouched: the second file met
@@ -264,8 +317,8 @@ TEST_P(WalkOddNames, RoundTripIntoTheSizeRead)
     tree.File(order[0], SignatureContent("same"), 1 * MB);
     tree.File(order[1], SignatureContent("same"), 2 * MB);
     EXPECT_EQ(Sign(), 2);
-    EXPECT_EQ(dialog.Rows(), (Rows {{order[1], "same", "1"}}));
-    EXPECT_EQ(dialog.Duplicates(0), (Entries {order[0]}));
+    EXPECT_EQ(TableRows(), (Rows {{order[1], "same", "1"}}));
+    EXPECT_EQ(Duplicates(0), (Entries {order[0]}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, WalkOddNames, testing::Values("\xff\xfe\x80-", "back\\slash-", "space and ,;'-"),
@@ -274,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(Names, WalkOddNames, testing::Values("\xff\xfe\x80-", "
 struct MissingCase {
     const char* name;
     std::string (*folder)(const test_support::FixtureTree& empty);
-    int filter;
+    const char* pattern;
 };
 
 void PrintTo(const MissingCase& c, std::ostream* out)
@@ -291,20 +344,29 @@ TEST_P(WalkWithoutLibrary, FilesBecomeFailureRowsWithoutACall)
     test_support::FixtureTree empty;
     tree.File("a.mp3", SignatureContent("a"));
     tree.File("b.ogg", SignatureContent("b"));
-    test_support::ScopedLibraryFolder library(c.folder(empty));
-    DialogUnderTest dialog;
+    test_support::ScopedLibraryFolder folder(c.folder(empty));
+    LoadedLibrary library;
+    CListCtrl list;
+    search::ResultTable table {list};
+    table.AddColumns();
+    Caller caller;
     test_support::SignatureCalls calls;
-    dialog.PrepareWalk(tree.Root(), c.filter);
-    EXPECT_EQ(dialog.ScanFolder(tree.Root().c_str(), 0, kCountOnly), 1);
-    EXPECT_EQ(dialog.ScanFolder(tree.Root().c_str(), 0, kSign), 0);
+    const search::WalkRequest request {
+        tree.Root().c_str(), true, search::FindFilter(c.pattern), signature::LookUpEntryPoints()};
+    EXPECT_EQ(search::Count(request, caller).files, 1);
+    EXPECT_EQ(search::Sign(request, table, caller).files, 0);
     EXPECT_EQ(calls.Count(), 0);
-    EXPECT_EQ(dialog.Rows(), (Rows {{c.filter == kMp3 ? "a.mp3" : "b.ogg", kFailed, ""}}));
+    ASSERT_EQ(table.RowCount(), 1);
+    EXPECT_EQ(table.OriginalOf(0), std::string(c.pattern) == "*.mp3" ? "a.mp3" : "b.ogg");
+    EXPECT_EQ(table.SignatureOf(0), kFailed.c_str());
+    EXPECT_EQ(list.GetItemText(0, search::kCountColumn), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, WalkWithoutLibrary,
-    testing::Values(MissingCase {"NoLibrary", [](const test_support::FixtureTree& empty) { return empty.Root(); }, kMp3},
+    testing::Values(MissingCase {"NoLibrary", [](const test_support::FixtureTree& empty) { return empty.Root(); }, "*.mp3"},
         MissingCase {"NoOggEntryPoint",
-            [](const test_support::FixtureTree&) { return test_support::TestSignatureLibraryWithoutOggFolder(); }, kOgg}),
+            [](const test_support::FixtureTree&) { return test_support::TestSignatureLibraryWithoutOggFolder(); },
+            "*.ogg"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -85,7 +85,9 @@ TEST_F(Api, SuccessWritesAShortPrintableTextAndNothingBeyondIt)
         ASSERT_LE(n, 39u);
         for (char c : o.text)
             EXPECT_TRUE(c > ' ' && c < 127) << file << ": byte " << static_cast<int>(c);
-        EXPECT_NE(o.text, "An error occured while calculating TRM");
+        // The form the header gives today: 32 lowercase hexadecimal digits.
+        EXPECT_EQ(n, 32u) << file << ": " << o.text;
+        EXPECT_EQ(o.text.find_first_not_of("0123456789abcdef"), std::string::npos) << file << ": " << o.text;
         for (std::size_t i = n + 1; i < o.buffer.size(); ++i)
             EXPECT_EQ(o.buffer[i], kUntouched) << file << ": byte " << i << " written";
     }

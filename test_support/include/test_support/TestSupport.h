@@ -1,13 +1,16 @@
 #pragma once
-// Support for every dialog test of the project. Link a test executable with
+// Support for the project's tests. Link a test executable with
 //
 //   corvanta_add_dialog_tests(my_tests)   # links corvanta_test_support and
 //                                         # registers it with CTest, offscreen
+//   corvanta_add_tests(my_tests)          # the same without a dialog: links
+//                                         # corvanta_test_support_base, no Qt
 //
-// and write no main: the support's main creates the Qt application on the
-// offscreen platform, installs the program's resources, fixes the locale to
-// "C", points the library search at the test signature library and fails a
-// test on any message box it did not ask for. Then use:
+// and write no main. Both mains fix the locale to "C" and point the library
+// search at the test signature library; the dialog tests' main also creates
+// the Qt application on the offscreen platform, installs the program's
+// resources and fails a test on any message box it did not ask for. Then use,
+// without Qt:
 //
 //   FixtureTree          a temporary folder tree: files of given content and
 //                        size, folders, symbolic links
@@ -17,6 +20,10 @@
 //   SignatureCalls       sees each library call, can act inside it
 //   ScopedLibraryFolder  another (or no) signature library for a while
 //   FakeClock            tick count and local time that move only on demand
+//   WalkOrder            the order the walk meets a folder's entries in
+//
+// and in dialog tests:
+//
 //   MessageBoxRecorder   records message boxes and answers them OK
 //   PostToEventQueue,    a user's action arriving while a command runs
 //   PostButtonPress,
@@ -27,3 +34,4 @@
 #include "test_support/FixtureTree.h"
 #include "test_support/MessageBoxes.h"
 #include "test_support/SignatureLibrary.h"
+#include "test_support/WalkOrder.h"

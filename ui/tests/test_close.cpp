@@ -1,8 +1,8 @@
-// Closing the main dialog: the library, the table and the bold font go, at
+// Closing the main dialog: the library, the table and the bold labels go, at
 // once when idle, and only after the walk has unwound during a search.
 #include <gtest/gtest.h>
 
-#include "DialogUnderTest.h"
+#include "DialogControls.h"
 #include "platform/Module.h"
 #include "test_support/EventQueue.h"
 #include "test_support/FixtureTree.h"
@@ -13,42 +13,55 @@ namespace {
 
 using test_support::SignatureContent;
 
+constexpr int kBoldLabels[] = {IDC_LBL_SETTINGS, IDC_LBL_ORIGINALS, IDC_TIME_LEFT, IDC_DUPLICATES_FOUND};
+
 bool LibraryLoaded()
 {
     return GetModuleHandleA("trm.dll") != nullptr;
 }
 
+bool ShownBold(const CWnd& control)
+{
+    LOGFONT logFont {};
+    return control.GetFont() && control.GetFont()->GetLogFont(&logFont) && logFont.lfWeight == FW_BOLD;
+}
+
 class Close : public testing::Test {
 protected:
+    void SetUp() override { ASSERT_TRUE(dialog.Create()); }
     void ExpectClosedAndCleanedUp()
     {
         EXPECT_TRUE(dialog.HasEnded());
         EXPECT_EQ(dialog.ModalResult(), IDCANCEL);
         EXPECT_FALSE(LibraryLoaded());
-        EXPECT_EQ(dialog.m_lstOriginals.GetItemCount(), 0);
-        EXPECT_EQ(dialog.m_pBoldFont, nullptr);
-        for (int id : {IDC_LBL_SETTINGS, IDC_LBL_ORIGINALS, IDC_TIME_LEFT, IDC_DUPLICATES_FOUND})
-            EXPECT_EQ(dialog.GetDlgItem(id)->GetFont(), dialog.GetFont()) << "label " << id;
+        EXPECT_EQ(controls.Originals().GetItemCount(), 0);
+        for (int id : kBoldLabels)
+            EXPECT_EQ(controls.Item(id).GetFont(), dialog.GetFont()) << "label " << id << " keeps no freed font";
     }
 
     // Loaded once, by this dialog only, so a release shows.
     test_support::ScopedLibraryFolder library {test_support::TestSignatureLibraryFolder()};
     test_support::FixtureTree tree;
     test_support::MessageBoxRecorder boxes;
-    DialogUnderTest dialog;
+    CDupSearchDlg dialog;
+    ui_tests::DialogControls controls {dialog};
 };
 
 TEST_F(Close, WhenIdleReleasesEverythingAndEndsTheDialog)
 {
     ASSERT_TRUE(LibraryLoaded());
-    ASSERT_NE(dialog.m_pBoldFont, nullptr);
-    const int row = dialog.AddOriginalRow("a.mp3", "sig");
-    dialog.AddDuplicate(row, "b.mp3");
+    for (int id : kBoldLabels)
+        ASSERT_TRUE(ShownBold(controls.Item(id))) << id;
+    tree.File("a.mp3", SignatureContent("same"), 2000);
+    tree.File("b.mp3", SignatureContent("same"), 1000);
+    controls.Search(tree.Root());
+    ASSERT_EQ(controls.ShownRows(), (ui_tests::Rows {{"a.mp3", "same", "1"}}));
+    boxes.Clear();
 
     dialog.SendMessage(WM_CLOSE);
     ExpectClosedAndCleanedUp();
     dialog.SendMessage(WM_CLOSE); // nothing left to free twice
-    EXPECT_EQ(dialog.m_pBoldFont, nullptr);
+    ExpectClosedAndCleanedUp();
     EXPECT_EQ(boxes.Texts(), std::vector<std::string> {});
 }
 
@@ -76,13 +89,12 @@ TEST_P(CloseDuringRun, StopsTheSearchAndCleansUpAfterItUnwound)
             for (int id : GetParam().postedAtSecondCall)
                 id == 0 ? test_support::PostClose(dialog) : test_support::PostButtonPress(dialog, id);
     });
-    dialog.SetDlgItemText(IDC_DIRECTORY, tree.Root().c_str());
-    test_support::PressButton(dialog, IDC_START);
+    controls.Search(tree.Root());
 
     EXPECT_EQ(calls.Count(), 2) << "the file in hand is finished, nothing more is signed";
     EXPECT_EQ(callsWithoutLibrary, 0);
     EXPECT_EQ(boxes.Texts(), std::vector<std::string> {}) << "no summary for a closed window";
-    EXPECT_FALSE(dialog.m_bSearching);
+    EXPECT_EQ(controls.Label(IDC_START), "Search for duplicates");
     ExpectClosedAndCleanedUp();
 }
 
@@ -99,8 +111,7 @@ TEST_F(Close, WhileTheSummaryIsShownWaitsForIt)
         EXPECT_TRUE(LibraryLoaded()) << "the run is still on the stack";
         EXPECT_FALSE(dialog.HasEnded());
     });
-    dialog.SetDlgItemText(IDC_DIRECTORY, tree.Root().c_str());
-    test_support::PressButton(dialog, IDC_START);
+    controls.Search(tree.Root());
     EXPECT_EQ(boxes.Texts().size(), 1u);
     ExpectClosedAndCleanedUp();
 }

@@ -1,25 +1,27 @@
-// A search run through the "Start search" button: the two passes, the
-// labels, the time estimate, the summary, stopping, and the refusals.
+// A search run through the "Start search" button, read from the controls:
+// the two passes, the labels, the time estimate, the summary, stopping, the
+// settings the run takes from the filter and recurse boxes, and the refusals.
 #include <gtest/gtest.h>
 
-#include "DialogUnderTest.h"
-#include "WalkOrder.h"
+#include <algorithm>
+#include <set>
+
+#include "DialogControls.h"
 #include "platform/Messages.h"
-#include "platform/Module.h"
 #include "test_support/EventQueue.h"
 #include "test_support/FakeClock.h"
 #include "test_support/FixtureTree.h"
 #include "test_support/MessageBoxes.h"
 #include "test_support/SignatureLibrary.h"
+#include "test_support/WalkOrder.h"
 
 namespace {
 
 using test_support::FailingContent;
 using test_support::SignatureContent;
-using Texts = std::vector<std::string>;
-const std::string kFailed = "An error occured while calculating TRM";
-constexpr int kLocked[] = {IDC_DIRECTORY, IDC_BROWSE, IDC_FILTER, IDC_RECURSE, IDC_CLEAR, IDC_SELECT_ALL,
-    IDC_DESELECT_ALL, IDC_INVERT, IDC_DELETE, IDC_ASSUME_ORIGINAL, IDCANCEL};
+using ui_tests::kLocked;
+using ui_tests::Rows;
+using ui_tests::Texts;
 
 struct Labels {
     std::string timeLeft, totalTime, processed, duplicates;
@@ -31,20 +33,18 @@ std::ostream& operator<<(std::ostream& out, const Labels& l)
     return out << "{" << l.timeLeft << " | " << l.totalTime << " | " << l.processed << " | " << l.duplicates << "}";
 }
 
-Labels LabelsOf(const DialogUnderTest& dialog)
+Labels LabelsOf(const ui_tests::DialogControls& controls)
 {
-    return {dialog.Label(IDC_TIME_LEFT).str(), dialog.Label(IDC_TOTAL_TIME).str(),
-        dialog.Label(IDC_FILES_PROCESSED).str(), dialog.Label(IDC_DUPLICATES_FOUND).str()};
+    return {controls.Label(IDC_TIME_LEFT), controls.Label(IDC_TOTAL_TIME), controls.Label(IDC_FILES_PROCESSED),
+        controls.Label(IDC_DUPLICATES_FOUND)};
 }
 
 class SearchRun : public testing::Test {
 protected:
-    void Start(const std::string& folder)
-    {
-        dialog.SetDlgItemText(IDC_DIRECTORY, folder.c_str());
-        test_support::PressButton(dialog, IDC_START);
-    }
+    void SetUp() override { ASSERT_TRUE(dialog.Create()); }
+    void Start(const std::string& folder) { controls.Search(folder); }
     void Start() { Start(tree.Root()); }
+    Labels Shown() const { return LabelsOf(controls); }
     // Files f0 .. f<n-1>.mp3 with signatures s0 ...; each call takes delayMs.
     void DistinctFiles(int n, unsigned delayMs = 0)
     {
@@ -58,7 +58,8 @@ protected:
     test_support::FakeClock clock;
     test_support::FixtureTree tree;
     test_support::MessageBoxRecorder boxes;
-    DialogUnderTest dialog;
+    CDupSearchDlg dialog;
+    ui_tests::DialogControls controls {dialog};
 };
 
 TEST_F(SearchRun, FillsTheTableAndEndsWithTheSummary)
@@ -79,17 +80,17 @@ TEST_F(SearchRun, FillsTheTableAndEndsWithTheSummary)
     std::vector<std::string> duringRun;
     test_support::SignatureCalls calls([&](const std::string&, int) {
         duringRun.clear();
-        if (dialog.Label(IDC_START) != "Stop search")
-            duringRun.push_back("button reads " + dialog.Label(IDC_START).str());
+        if (controls.Label(IDC_START) != "Stop search")
+            duringRun.push_back("button reads " + controls.Label(IDC_START));
         for (int id : kLocked)
-            if (dialog.GetDlgItem(id)->IsWindowEnabled())
+            if (controls.Enabled(id))
                 duringRun.push_back("enabled: " + std::to_string(id));
-        if (!dialog.GetDlgItem(IDC_START)->IsWindowEnabled())
+        if (!controls.Enabled(IDC_START))
             duringRun.push_back("the stop button is disabled");
-        if (!dialog.m_progress.IsWindowVisible() || !dialog.m_bSearching)
-            duringRun.push_back("no progress shown or not searching");
+        if (!controls.Progress().IsWindowVisible())
+            duringRun.push_back("no progress shown");
         int lower = -1, upper = -1;
-        dialog.m_progress.GetRange(lower, upper);
+        controls.Progress().GetRange(lower, upper);
         if (lower != 0 || upper != 6)
             duringRun.push_back("progress range " + std::to_string(lower) + ".." + std::to_string(upper));
     });
@@ -98,19 +99,59 @@ TEST_F(SearchRun, FillsTheTableAndEndsWithTheSummary)
     EXPECT_EQ(calls.Count(), 6);
     EXPECT_EQ(duringRun, Texts {});
     EXPECT_EQ(boxes.Texts(), (Texts {"Search completed.\n\nOriginal files found: 4.\n\nTotal files processed: 5"}));
-    EXPECT_EQ(LabelsOf(dialog).processed, "Files processed: 6 of 6");
-    EXPECT_EQ(LabelsOf(dialog).duplicates, "Duplicates found: 2");
-    EXPECT_EQ(LabelsOf(dialog).timeLeft, "Time left: 0:0:0");
-    EXPECT_EQ(dialog.Label(IDC_START), "Search for duplicates");
+    EXPECT_EQ(Shown().processed, "Files processed: 6 of 6");
+    EXPECT_EQ(Shown().duplicates, "Duplicates found: 2");
+    EXPECT_EQ(Shown().timeLeft, "Time left: 0:0:0");
+    EXPECT_EQ(controls.Label(IDC_START), "Search for duplicates");
     for (int id : kLocked)
-        EXPECT_TRUE(dialog.GetDlgItem(id)->IsWindowEnabled()) << id << ", also those the template disables";
-    EXPECT_FALSE(dialog.m_progress.IsWindowVisible());
-    EXPECT_FALSE(dialog.m_bSearching);
-    EXPECT_EQ(dialog.m_strResultRoot, tree.Root().c_str());
-    const int group = dialog.FindRowBySignature("same");
+        EXPECT_TRUE(controls.Enabled(id)) << id << ", also those the template disables";
+    EXPECT_FALSE(controls.Progress().IsWindowVisible());
+    const int group = controls.Originals().FindItemWithText(1, "same");
     ASSERT_GE(group, 0);
-    EXPECT_EQ(dialog.Rows()[static_cast<size_t>(group)], (Texts {"Album/" + order[1], "same", "2"}));
+    EXPECT_EQ(controls.ShownRows()[static_cast<size_t>(group)], (Texts {"Album/" + order[1], "same", "2"}));
 }
+
+struct SettingsCase {
+    const char* name;
+    int filter; // the filter box's entry
+    bool recurse;
+    std::set<std::string> signedFiles;
+};
+
+void PrintTo(const SettingsCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SearchSettings : public SearchRun, public testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(SearchSettings, TheFilterAndRecurseBoxesDecideWhatIsSigned)
+{
+    const SettingsCase& c = GetParam();
+    for (const char* file : {"top.mp3", "top.ogg", "Album/inner.mp3", "Album/inner.ogg", "Album/notes.txt"})
+        tree.File(file, SignatureContent(file));
+    controls.ChooseFilter(c.filter);
+    controls.SetRecurseBox(c.recurse);
+    test_support::SignatureCalls calls;
+    Start();
+
+    std::set<std::string> signedFiles;
+    for (const std::string& path : calls.Paths())
+        signedFiles.insert(path.substr(tree.Root().size() + 1));
+    EXPECT_EQ(signedFiles, c.signedFiles);
+    std::set<std::string> listed;
+    for (const Texts& row : controls.ShownRows())
+        listed.insert(row[0]);
+    EXPECT_EQ(listed, c.signedFiles) << "relative paths below the root";
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, SearchSettings,
+    testing::Values(SettingsCase {"Mp3", 0, true, {"top.mp3", "Album/inner.mp3"}},
+        SettingsCase {"Ogg", 1, true, {"top.ogg", "Album/inner.ogg"}},
+        SettingsCase {"Both", 2, true, {"top.mp3", "top.ogg", "Album/inner.mp3", "Album/inner.ogg"}},
+        SettingsCase {"Mp3WithoutRecursion", 0, false, {"top.mp3"}},
+        SettingsCase {"BothWithoutRecursion", 2, false, {"top.mp3", "top.ogg"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct SummaryCase {
     const char* name;
@@ -135,10 +176,10 @@ TEST_P(SearchSummary, ReportsWhatTheSignaturePassReturned)
     tree.File("Sub/two.mp3", FailingContent());
     Start(c.folder(tree));
     EXPECT_EQ(boxes.Texts(), Texts {c.box});
-    EXPECT_EQ(LabelsOf(dialog).processed, c.processed);
-    EXPECT_EQ(LabelsOf(dialog).duplicates, c.duplicates);
-    EXPECT_EQ(dialog.m_lstOriginals.GetItemCount(), c.rows);
-    EXPECT_EQ(dialog.Label(IDC_START), "Search for duplicates");
+    EXPECT_EQ(Shown().processed, c.processed);
+    EXPECT_EQ(Shown().duplicates, c.duplicates);
+    EXPECT_EQ(controls.Originals().GetItemCount(), c.rows);
+    EXPECT_EQ(controls.Label(IDC_START), "Search for duplicates");
 }
 
 INSTANTIATE_TEST_SUITE_P(Results, SearchSummary,
@@ -156,7 +197,7 @@ TEST_F(SearchRun, TenFilesOfOneSecondEach)
     DistinctFiles(10, 1000);
     std::vector<Labels> afterEach;
     test_support::SignatureCalls calls(
-        [&](const std::string&, int) { AfterThisFile([&] { afterEach.push_back(LabelsOf(dialog)); }); });
+        [&](const std::string&, int) { AfterThisFile([&] { afterEach.push_back(Shown()); }); });
     Start();
 
     ASSERT_EQ(afterEach.size(), 10u);
@@ -165,8 +206,8 @@ TEST_F(SearchRun, TenFilesOfOneSecondEach)
             "Files processed: " + std::to_string(k) + " of 10", afterEach[0].duplicates};
         EXPECT_EQ(afterEach[static_cast<size_t>(k - 1)], expected) << "after file " << k;
     }
-    EXPECT_EQ(LabelsOf(dialog), (Labels {"Time left: 0:0:0", "Total time: 0:0:10", "Files processed: 10 of 10",
-                                    "Duplicates found: 0"}));
+    EXPECT_EQ(Shown(), (Labels {"Time left: 0:0:0", "Total time: 0:0:10", "Files processed: 10 of 10",
+                           "Duplicates found: 0"}));
 }
 
 TEST_F(SearchRun, TimeLeftNeedsMoreThanThirtyTwoBitsOfMilliseconds)
@@ -175,7 +216,7 @@ TEST_F(SearchRun, TimeLeftNeedsMoreThanThirtyTwoBitsOfMilliseconds)
     DistinctFiles(2, 3'000'000'000u);
     std::vector<Labels> afterEach;
     test_support::SignatureCalls calls(
-        [&](const std::string&, int) { AfterThisFile([&] { afterEach.push_back(LabelsOf(dialog)); }); });
+        [&](const std::string&, int) { AfterThisFile([&] { afterEach.push_back(Shown()); }); });
     Start();
     ASSERT_EQ(afterEach.size(), 2u);
     EXPECT_EQ(afterEach[0].timeLeft, "Time left: 1666:40:0");
@@ -190,11 +231,15 @@ TEST_F(SearchRun, TheProgressHoldsAtItsEndWhenFilesAppearAfterTheCount)
     tree.File(folders[1] + "/2.mp3", SignatureContent("s1", 1000));
     const std::string later = folders[1];
     std::vector<Labels> afterEach;
+    std::vector<int> positions;
     test_support::SignatureCalls calls([&](const std::string&, int index) {
         if (index == 0) // the folder walked second gains two files
             for (const char* name : {"/x.mp3", "/y.mp3"})
                 tree.File(later + name, SignatureContent(name, 1000));
-        AfterThisFile([&] { afterEach.push_back(LabelsOf(dialog)); });
+        AfterThisFile([&] {
+            afterEach.push_back(Shown());
+            positions.push_back(controls.Progress().GetPos());
+        });
     });
     Start();
 
@@ -202,17 +247,22 @@ TEST_F(SearchRun, TheProgressHoldsAtItsEndWhenFilesAppearAfterTheCount)
     for (size_t k = 0; k < afterEach.size(); ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(afterEach[k].processed, "Files processed: " + std::to_string(std::min<size_t>(k + 1, 2)) + " of 2");
+        EXPECT_EQ(positions[k], static_cast<int>(std::min<size_t>(k + 1, 2))) << "the bar holds at its end";
         if (k >= 2) {
             EXPECT_EQ(afterEach[k].timeLeft, "Time left: 0:0:0") << "nothing is left to wait for";
         }
     }
-    EXPECT_EQ(dialog.Label(IDC_FILES_PROCESSED), "Files processed: 2 of 2");
+    EXPECT_EQ(controls.Label(IDC_FILES_PROCESSED), "Files processed: 2 of 2");
 }
 
+// The estimate is the files left, counted before the file in hand, times a
+// running average of the time per file. The run is stopped after the files
+// with delays, so that the files after them only lengthen the wait.
 struct AverageCase {
     const char* name;
-    std::vector<unsigned> delays; // in the order the files are met
-    std::vector<DWORD> averages;
+    int files;
+    std::vector<unsigned> delays; // of the first files met, in order
+    std::vector<std::string> timeLeft; // after each of them
 };
 
 void PrintTo(const AverageCase& c, std::ostream* out)
@@ -225,23 +275,31 @@ class SearchAverage : public SearchRun, public testing::WithParamInterface<Avera
 TEST_P(SearchAverage, EachNewSampleWeighsOneHalf)
 {
     const AverageCase& c = GetParam();
-    for (size_t i = 0; i < c.delays.size(); ++i)
+    for (int i = 0; i < c.files; ++i)
         tree.File("f" + std::to_string(i) + ".mp3", "");
     const auto order = WalkOrder(tree.Root());
-    for (size_t i = 0; i < order.size(); ++i)
+    for (size_t i = 0; i < c.delays.size(); ++i)
         tree.File(order[i], SignatureContent("s" + std::to_string(i), c.delays[i]));
-    std::vector<DWORD> averages;
-    test_support::SignatureCalls calls(
-        [&](const std::string&, int) { AfterThisFile([&] { averages.push_back(dialog.m_nAvgMs); }); });
+    std::vector<std::string> timeLeft;
+    test_support::SignatureCalls calls([&](const std::string&, int index) {
+        AfterThisFile([&] { timeLeft.push_back(controls.Label(IDC_TIME_LEFT)); });
+        if (index + 1 == static_cast<int>(c.delays.size()))
+            test_support::PostButtonPress(dialog, IDC_START);
+    });
     Start();
-    EXPECT_EQ(averages, c.averages);
+    EXPECT_EQ(timeLeft, c.timeLeft);
 }
 
+// Halves: averages 1000, 2000, 1500 ms (a plain mean would leave 13 s at the
+// third file). A zero sample before any other is no sample; after one, it
+// halves the average. The halving truncates: 3 and 4 ms average 3 ms, which
+// 2000 files left show (3.5 ms would be 7 s).
 INSTANTIATE_TEST_SUITE_P(Samples, SearchAverage,
-    testing::Values(AverageCase {"Halves", {1000, 3000, 1000}, {1000, 2000, 1500}},
-        AverageCase {"ZeroMeansNoSampleYet", {0, 0, 800}, {0, 0, 800}},
-        AverageCase {"ZeroAfterASample", {1000, 0}, {1000, 500}},
-        AverageCase {"ShiftTruncates", {3, 4}, {3, 3}}),
+    testing::Values(
+        AverageCase {"Halves", 10, {1000, 3000, 1000}, {"Time left: 0:0:10", "Time left: 0:0:18", "Time left: 0:0:12"}},
+        AverageCase {"ZeroMeansNoSampleYet", 10, {0, 0, 800}, {"Time left: 0:0:0", "Time left: 0:0:0", "Time left: 0:0:6"}},
+        AverageCase {"ZeroAfterASample", 10, {1000, 0}, {"Time left: 0:0:10", "Time left: 0:0:4"}},
+        AverageCase {"ShiftTruncates", 2001, {3, 4}, {"Time left: 0:0:6", "Time left: 0:0:6"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct SpanCase {
@@ -265,16 +323,17 @@ TEST_P(SearchSpans, ShowHoursThenMinutesAndSecondsBelowThem)
     test_support::FakeClock clock(c.startTick);
     test_support::FixtureTree tree;
     test_support::MessageBoxRecorder boxes;
-    DialogUnderTest dialog;
+    CDupSearchDlg dialog;
+    ASSERT_TRUE(dialog.Create());
+    ui_tests::DialogControls controls {dialog};
     tree.File("only.mp3", SignatureContent("only", c.delayMs));
     Labels after;
     test_support::SignatureCalls calls(
-        [&](const std::string&, int) { test_support::PostToEventQueue([&] { after = LabelsOf(dialog); }); });
-    dialog.SetDlgItemText(IDC_DIRECTORY, tree.Root().c_str());
-    test_support::PressButton(dialog, IDC_START);
+        [&](const std::string&, int) { test_support::PostToEventQueue([&] { after = LabelsOf(controls); }); });
+    controls.Search(tree.Root());
     EXPECT_EQ(after.timeLeft, c.timeLeft);
     EXPECT_EQ(after.totalTime, c.totalTime);
-    EXPECT_EQ(dialog.Label(IDC_TOTAL_TIME), c.totalTime) << "kept after the run";
+    EXPECT_EQ(controls.Label(IDC_TOTAL_TIME), c.totalTime) << "kept after the run";
 }
 
 INSTANTIATE_TEST_SUITE_P(Spans, SearchSpans,
@@ -296,12 +355,11 @@ TEST_F(SearchRun, StopPressedDuringTheSignaturePass)
     });
     Start();
     EXPECT_EQ(calls.Count(), 2) << "the file in hand is finished, no other is started";
-    EXPECT_EQ(dialog.m_lstOriginals.GetItemCount(), 2);
+    EXPECT_EQ(controls.Originals().GetItemCount(), 2);
     EXPECT_EQ(boxes.Texts(), (Texts {"Search stopped.\n\nOriginal files found: 2.\n\nTotal files processed: 2"}));
-    EXPECT_EQ(LabelsOf(dialog).processed, "Files processed: 2 of 5");
-    EXPECT_EQ(LabelsOf(dialog).duplicates, "Duplicates found: 0") << "files never looked at are no duplicates";
-    EXPECT_EQ(dialog.Label(IDC_START), "Search for duplicates");
-    EXPECT_FALSE(dialog.m_bSearching);
+    EXPECT_EQ(Shown().processed, "Files processed: 2 of 5");
+    EXPECT_EQ(Shown().duplicates, "Duplicates found: 0") << "files never looked at are no duplicates";
+    EXPECT_EQ(controls.Label(IDC_START), "Search for duplicates");
 }
 
 TEST_F(SearchRun, StopPressedDuringTheCountPassActsAtTheFirstDrain)
@@ -311,7 +369,7 @@ TEST_F(SearchRun, StopPressedDuringTheCountPassActsAtTheFirstDrain)
     test_support::PostButtonPress(dialog, IDC_START); // waits: the count pass drains nothing
     Start();
     EXPECT_EQ(calls.Count(), 1);
-    EXPECT_EQ(dialog.m_lstOriginals.GetItemCount(), 1);
+    EXPECT_EQ(controls.Originals().GetItemCount(), 1);
     EXPECT_EQ(boxes.Texts(), (Texts {"Search stopped.\n\nOriginal files found: 1.\n\nTotal files processed: 1"}));
 }
 
@@ -346,8 +404,8 @@ TEST_P(SearchStop, CountsOnlyTheDuplicatesFiledBeforeTheStop)
     });
     Start();
     EXPECT_EQ(boxes.Texts(), Texts {c.box});
-    EXPECT_EQ(LabelsOf(dialog).duplicates, c.duplicates);
-    EXPECT_EQ(dialog.Rows(), (std::vector<Texts> {{order[0], "same", c.count}}));
+    EXPECT_EQ(Shown().duplicates, c.duplicates);
+    EXPECT_EQ(controls.ShownRows(), (Rows {{order[0], "same", c.count}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, SearchStop,
@@ -369,25 +427,30 @@ TEST_F(SearchRun, ASecondSearchAfterAStopStartsAfresh)
         });
         Start();
     }
-    const std::string previousTotal = dialog.Label(IDC_TOTAL_TIME).str();
+    const std::string previousTotal = controls.Label(IDC_TOTAL_TIME);
     EXPECT_EQ(previousTotal, "Total time: 0:0:2");
 
+    // Slower files now: an estimate that kept the first run's 1 s per file
+    // would halve towards it (8 s), not start from 3 s per file (12 s).
+    DistinctFiles(4, 3000);
     struct AtFirstCall {
         int rows = -1;
-        DWORD average = 1;
         Labels labels;
     } seen;
+    std::string timeLeftAfterFirst;
     test_support::SignatureCalls calls([&](const std::string&, int index) {
-        if (index == 0)
-            seen = {dialog.m_lstOriginals.GetItemCount(), dialog.m_nAvgMs, LabelsOf(dialog)};
+        if (index == 0) {
+            seen = {controls.Originals().GetItemCount(), Shown()};
+            AfterThisFile([&] { timeLeftAfterFirst = controls.Label(IDC_TIME_LEFT); });
+        }
     });
     Start();
     EXPECT_EQ(seen.rows, 0);
-    EXPECT_EQ(seen.average, 0u);
     EXPECT_EQ(seen.labels.totalTime, previousTotal) << "kept until the first file is signed";
     EXPECT_EQ(seen.labels.processed, "Files processed: 0 of 4");
+    EXPECT_EQ(timeLeftAfterFirst, "Time left: 0:0:12");
     EXPECT_EQ(calls.Count(), 4);
-    EXPECT_EQ(dialog.m_lstOriginals.GetItemCount(), 4);
+    EXPECT_EQ(controls.Originals().GetItemCount(), 4);
 }
 
 TEST_F(SearchRun, ASearchStartedWhileAStopUnwindsOwnsTheTable)
@@ -408,11 +471,11 @@ TEST_F(SearchRun, ASearchStartedWhileAStopUnwindsOwnsTheTable)
     // The old walk's file in hand belongs to the old table: filed into the
     // new one it would be listed as its own duplicate, and deleting the
     // duplicates would delete its only copy.
-    EXPECT_EQ(dialog.m_lstOriginals.GetItemCount(), 5);
-    for (int row = 0; row < dialog.m_lstOriginals.GetItemCount(); ++row)
-        EXPECT_EQ(dialog.DuplicatesOf(row), nullptr) << dialog.m_lstOriginals.GetItemText(row, 0).str();
-    EXPECT_FALSE(dialog.m_bSearching);
-    EXPECT_EQ(dialog.Label(IDC_START), "Search for duplicates");
+    const Rows rows = controls.ShownRows();
+    EXPECT_EQ(rows.size(), 5u);
+    for (const Texts& row : rows)
+        EXPECT_EQ(row[2], "None") << row[0];
+    EXPECT_EQ(controls.Label(IDC_START), "Search for duplicates");
 }
 
 TEST_F(SearchRun, DrainsMessagesAtEveryFileEntryOfTheSignaturePass)
@@ -421,7 +484,7 @@ TEST_F(SearchRun, DrainsMessagesAtEveryFileEntryOfTheSignaturePass)
         tree.File(name, SignatureContent(name));
     int drainsDuringTheRun = 0;
     std::function<void()> watch = [&] {
-        if (dialog.m_bSearching) {
+        if (controls.Label(IDC_START) == "Stop search") {
             ++drainsDuringTheRun;
             test_support::PostToEventQueue(watch);
         }
@@ -457,13 +520,19 @@ TEST_P(SearchWithoutLibrary, RefusesWithOneBoxAndStartsNothing)
     const std::string folder = c.folder(empty);
     test_support::ScopedLibraryFolder library(folder);
     test_support::MessageBoxRecorder boxes;
-    DialogUnderTest dialog;
-    dialog.AddOriginalRow("earlier.mp3", "kept");
-    dialog.SelectFilter(c.filter);
-    dialog.SetDlgItemText(IDC_DIRECTORY, tree.Root().c_str());
+    CDupSearchDlg dialog;
+    ASSERT_TRUE(dialog.Create());
+    ui_tests::DialogControls controls {dialog};
+    // An earlier search of the mp3 files, where their entry point exists.
+    controls.Search(tree.Root());
+    boxes.Clear();
+    const Rows rowsBefore = controls.ShownRows();
+    const Labels labelsBefore = LabelsOf(controls);
+    const std::string buttonBefore = controls.Label(IDC_START);
+    controls.ChooseFilter(c.filter);
     test_support::SignatureCalls calls;
 
-    test_support::PressButton(dialog, IDC_START);
+    controls.Press(IDC_START);
 
     ASSERT_EQ(boxes.Texts().size(), 1u);
     const std::string text = boxes.Texts()[0];
@@ -471,15 +540,17 @@ TEST_P(SearchWithoutLibrary, RefusesWithOneBoxAndStartsNothing)
     EXPECT_NE(text.find(folder), std::string::npos) << text;
     EXPECT_NE(text.find(c.missing), std::string::npos) << text;
     EXPECT_EQ(calls.Count(), 0);
-    EXPECT_EQ(dialog.Rows(), (std::vector<Texts> {{"earlier.mp3", "kept", "None"}}));
-    EXPECT_EQ(dialog.Label(IDC_START), "Start search");
-    EXPECT_EQ(dialog.Label(IDC_FILES_PROCESSED), "Files processed: 0 of 0");
-    EXPECT_FALSE(dialog.m_bSearching);
+    EXPECT_EQ(controls.ShownRows(), rowsBefore);
+    EXPECT_EQ(LabelsOf(controls), labelsBefore);
+    EXPECT_EQ(controls.Label(IDC_START), buttonBefore);
     for (int id : kLocked) {
         if (id != IDC_DELETE && id != IDC_ASSUME_ORIGINAL) {
-            EXPECT_TRUE(dialog.GetDlgItem(id)->IsWindowEnabled()) << id;
+            EXPECT_TRUE(controls.Enabled(id)) << id;
         }
     }
+    // Nothing is left running: the next press is a refusal again.
+    controls.Press(IDC_START);
+    EXPECT_EQ(boxes.Texts().size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, SearchWithoutLibrary,
@@ -495,9 +566,9 @@ TEST(SearchWithPartLibrary, RunsForTheFilterWhoseEntryPointExists)
     tree.File("a.mp3", SignatureContent("a"));
     test_support::ScopedLibraryFolder library(test_support::TestSignatureLibraryWithoutOggFolder());
     test_support::MessageBoxRecorder boxes;
-    DialogUnderTest dialog;
-    dialog.SetDlgItemText(IDC_DIRECTORY, tree.Root().c_str());
-    test_support::PressButton(dialog, IDC_START);
+    CDupSearchDlg dialog;
+    ASSERT_TRUE(dialog.Create());
+    ui_tests::DialogControls(dialog).Search(tree.Root());
     EXPECT_EQ(boxes.Texts(), (Texts {"Search completed.\n\nOriginal files found: 1.\n\nTotal files processed: 1"}));
 }
 
