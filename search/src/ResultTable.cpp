@@ -1,15 +1,15 @@
 #include "search/ResultTable.h"
 
 #include "search/Paths.h"
+#include "platform/ByteSize.h"
 #include "platform/Exceptions.h"
 #include "platform/File.h"
 
 namespace search {
 namespace {
 
-// A file that cannot be opened (gone, unreadable) counts as size 0, which
-// never takes part in a swap.
-ULONGLONG SizeOrZero(const CString& path)
+// None for a file that cannot be opened (gone, unreadable).
+std::optional<ULONGLONG> SizeRead(const CString& path)
 {
     try {
         CFile file(path, CFile::modeRead | CFile::shareExclusive);
@@ -17,7 +17,7 @@ ULONGLONG SizeOrZero(const CString& path)
         file.Close();
         return size;
     } catch (const CFileException&) {
-        return 0;
+        return std::nullopt;
     }
 }
 
@@ -28,6 +28,7 @@ void ResultTable::AddColumns()
     m_rows.InsertColumn(kPathColumn, "Relative path", LVCFMT_LEFT, 200);
     m_rows.InsertColumn(kSignatureColumn, "TRM signature", LVCFMT_CENTER, 200);
     m_rows.InsertColumn(kCountColumn, "Duplicates count", LVCFMT_RIGHT, 100);
+    m_rows.InsertColumn(kSizeColumn, kSizeHeading, LVCFMT_RIGHT, kSizeWidth);
 }
 
 CStringArray* ResultTable::DuplicatesOf(int row) const
@@ -57,6 +58,7 @@ int ResultTable::AddOriginalRow(const CString& relativePath, const char* signatu
     m_rows.SetItemText(row, kSignatureColumn, signature);
     m_rows.SetItemText(row, kCountColumn, kNoDuplicatesText);
     m_rows.SetItemData(row, 0);
+    ShowSize(row);
     return row;
 }
 
@@ -97,21 +99,55 @@ void ResultTable::SwapOriginal(int row, int entry)
     const CString formerOriginal = OriginalOf(row);
     m_rows.SetItemText(row, kPathColumn, duplicates->GetAt(entry));
     duplicates->SetAt(entry, formerOriginal);
+    ShowSize(row);
 }
 
 int ResultTable::FileSigned(const CString& root, const CString& relativePath, const char* signature)
 {
     const int row = FindRowBySignature(signature);
-    if (row < 0)
+    if (row < 0) {
+        RecordSize(relativePath, SizeRead(JoinPath(root, relativePath)));
         return AddOriginalRow(relativePath, signature);
+    }
     AddDuplicate(row, relativePath);
     const CStringArray& duplicates = *DuplicatesOf(row);
     const int last = duplicates.GetUpperBound();
-    const ULONGLONG originalSize = SizeOrZero(JoinPath(root, OriginalOf(row)));
-    const ULONGLONG duplicateSize = SizeOrZero(JoinPath(root, duplicates.GetAt(last)));
-    if (originalSize != 0 && duplicateSize != 0 && duplicateSize > originalSize)
+    // An unreadable size counts as 0, which never takes part in a swap.
+    const std::optional<ULONGLONG> originalSize = SizeRead(JoinPath(root, OriginalOf(row)));
+    const std::optional<ULONGLONG> duplicateSize = SizeRead(JoinPath(root, duplicates.GetAt(last)));
+    RecordSize(OriginalOf(row), originalSize);
+    RecordSize(duplicates.GetAt(last), duplicateSize);
+    if (originalSize.value_or(0) != 0 && duplicateSize.value_or(0) != 0 && *duplicateSize > *originalSize)
         SwapOriginal(row, last);
+    else
+        ShowSize(row); // the original's size as just read
     return row;
+}
+
+std::optional<ULONGLONG> ResultTable::SizeOf(const CString& relativePath) const
+{
+    const auto found = m_sizes.find(relativePath.str());
+    return found == m_sizes.end() ? std::nullopt : std::optional<ULONGLONG>(found->second);
+}
+
+CString ResultTable::SizeText(const CString& relativePath) const
+{
+    const std::optional<ULONGLONG> size = SizeOf(relativePath);
+    return size ? platform::ShortByteSize(*size) : CString();
+}
+
+void ResultTable::ShowSize(int row)
+{
+    if (m_rows.GetColumnCount() > kSizeColumn)
+        m_rows.SetItemText(row, kSizeColumn, SizeText(OriginalOf(row)));
+}
+
+void ResultTable::RecordSize(const CString& relativePath, std::optional<ULONGLONG> size)
+{
+    if (size)
+        m_sizes[relativePath.str()] = *size;
+    else
+        m_sizes.erase(relativePath.str());
 }
 
 void ResultTable::Clear()
@@ -119,6 +155,7 @@ void ResultTable::Clear()
     // The rows go first, so that no row points at a freed list.
     m_rows.DeleteAllItems();
     m_lists.clear();
+    m_sizes.clear();
 }
 
 } // namespace search

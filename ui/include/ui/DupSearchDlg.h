@@ -22,6 +22,9 @@ public:
     ~CDupSearchDlg() override;
 
     static constexpr UINT IDD = IDD_MAIN;
+    // The columns of the duplicates view.
+    static constexpr int kDuplicatePathColumn = 0;
+    static constexpr int kDuplicateSizeColumn = 1;
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
@@ -56,6 +59,8 @@ protected:
 
     // The dialog's side of the result table.
     void FillDuplicatesView(const CStringArray* duplicates);
+    // A size cell's tooltip: the exact byte count.
+    void OnGetInfoTip(NMHDR* notification, LRESULT* result);
     CStringArray* DuplicatesOf(int row) const { return m_table.DuplicatesOf(row); }
     BOOL GetRowCheck(int row) const;
     void SetRowCheck(int row, BOOL checked);
