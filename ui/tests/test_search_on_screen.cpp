@@ -359,6 +359,52 @@ TEST_F(SearchOnScreen, LongPathsKeepTheirFileNameInSightAndWholeInTheTooltip)
     }
 }
 
+// At every window size the path column takes the width the other columns
+// leave; the file name stays whole while it fits, and at the smallest size
+// its end is still in sight. The sizes stand right-aligned beside.
+TEST_F(SearchOnScreen, PathsFillTheirColumnAndKeepTheNameInSightAtEverySize)
+{
+    const std::string original = "Downloads/Broken/knolls (partial download).mp3";
+    const std::string duplicate = "Downloads/Broken/Old copies/knolls (partial download) 128.mp3";
+    tree.File(original, SignatureContent("k"), 3000);
+    tree.File(duplicate, SignatureContent("k"), 1000);
+    StartSearch();
+    CListCtrl& originals = List(IDC_ORIGINALS);
+    CListCtrl& duplicates = List(IDC_DUPLICATES);
+    screen::ClickRow(originals, 0);
+    ASSERT_EQ(screen::ShownRowCount(duplicates), 1);
+    const std::string ellipsis = "\xe2\x80\xa6";
+    const screen::Size start = screen::WindowSize(dialog);
+
+    struct Case {
+        const char* name;
+        screen::Size size;
+        bool nameWhole; // false: only its end is in sight
+    };
+    for (const Case& c : {Case {"template", start, true}, Case {"larger", {start.width + 300, start.height}, true},
+             Case {"smallest", {1, 1}, false}}) {
+        SCOPED_TRACE(c.name);
+        screen::ResizeWindow(dialog, c.size);
+        for (const auto& [list, path, sizeColumn, tip] : {std::tuple {&originals, original, 3, "3,000 bytes"},
+                 std::tuple {&duplicates, duplicate, 1, "1,000 bytes"}}) {
+            SCOPED_TRACE(path);
+            const std::string name = path.substr(path.rfind('/') + 1);
+            const std::string drawn = screen::DrawnCell(*list, 0, 0);
+            if (drawn != path) {
+                EXPECT_NE(drawn.find(ellipsis), std::string::npos) << drawn;
+                EXPECT_TRUE(drawn.ends_with(c.nameWhole ? "/" + name : name.substr(name.size() - 6))) << drawn;
+            }
+            int columns = 0;
+            for (int column = 0; column < list->GetColumnCount(); ++column)
+                columns += screen::ShownColumnWidth(*list, column);
+            if (c.nameWhole)
+                EXPECT_EQ(columns, screen::ShownRowWidth(*list)) << "the columns fill the list";
+            EXPECT_EQ(screen::ShownAlignment(*list, 0, sizeColumn), "right");
+            EXPECT_EQ(screen::ShownToolTip(*list, 0, sizeColumn), tip);
+        }
+    }
+}
+
 TEST_F(SearchOnScreen, FileNamesAreShownDecodedAndKeptAsBytes)
 {
     const std::string utf8 = "Caf\xc3\xa9.mp3";

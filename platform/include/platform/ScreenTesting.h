@@ -89,6 +89,8 @@ std::string ShownHeading(const CListCtrl& list, int column);
 std::string DrawnCell(const CListCtrl& list, int row, int column);
 std::string ShownToolTip(const CListCtrl& list, int row, int column);
 int ShownColumnWidth(const CListCtrl& list, int column);
+// The width inside the list's frame and scroll bar that its rows are shown in.
+int ShownRowWidth(const CListCtrl& list);
 bool IsShownChecked(const CListCtrl& list, int row);
 // "left", "center" or "right": how a cell's text is aligned.
 std::string ShownAlignment(const CListCtrl& list, int row, int column);

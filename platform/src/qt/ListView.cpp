@@ -27,9 +27,8 @@ constexpr UINT kChecked = 2;
 
 class ListView final : public ControlWidget<QTableView, ListControlView> {
 public:
-    ListView(CListCtrl& list, bool showSelectionAlways, int templateWidth, QWidget* parent)
-        : ControlWidget(list, parent), m_model(list), m_showSelectionAlways(showSelectionAlways),
-          m_templateWidth(templateWidth)
+    ListView(CListCtrl& list, bool showSelectionAlways, QWidget* parent)
+        : ControlWidget(list, parent), m_model(list), m_showSelectionAlways(showSelectionAlways)
     {
         setModel(&m_model);
         ShowSelection(false);
@@ -48,6 +47,11 @@ public:
         horizontalHeader()->setSectionsMovable(false);
         connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ListView::PushSelection);
         connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &ListView::PushFocus);
+        // A column the user widens or narrows gives or takes the path's width.
+        connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+            if (column != 0)
+                FillPathColumn();
+        });
     }
 
     void RowsInserted(int first, int count) override
@@ -94,7 +98,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QTableView::resizeEvent(event);
-        ShowColumnWidths();
+        FillPathColumn();
+    }
+
+    // The viewport also changes width when a scroll bar comes or goes.
+    bool viewportEvent(QEvent* event) override
+    {
+        const bool handled = QTableView::viewportEvent(event);
+        if (event->type() == QEvent::Resize)
+            FillPathColumn();
+        return handled;
     }
 
     void mousePressEvent(QMouseEvent* event) override
@@ -230,19 +243,37 @@ private:
 
     CListCtrl& List() const { return m_model.List(); }
 
-    // The first column, the path, takes whatever width the list has gained
-    // over its template.
+    // The columns' own widths; the first, the path, starts at its own too,
+    // then takes the width the others leave.
     void ShowColumnWidths()
     {
         const CListCtrl& list = List();
-        const int gained = width() - m_templateWidth;
         for (int column = 0; column < list.GetColumnCount(); ++column)
-            if (int width = list.GetColumn(column).width; width >= 0) {
-                if (column == 0)
-                    width = std::max(std::min(width, 50), width + gained);
+            if (const int width = list.GetColumn(column).width; width >= 0)
                 horizontalHeader()->resizeSection(column, width);
-            }
+        FillPathColumn();
     }
+
+    // The path column fills the view beside the others, at every size, but
+    // never narrower than a file name's end needs: below that the list
+    // scrolls sideways.
+    void FillPathColumn()
+    {
+        QHeaderView& header = *horizontalHeader();
+        if (header.count() == 0)
+            return;
+        int others = 0;
+        for (int column = 1; column < header.count(); ++column)
+            others += header.sectionSize(column);
+        // Before the list is first shown its viewport is not laid out yet.
+        const int room = isVisible() ? viewport()->width() : contentsRect().width();
+        const int narrowest = std::min(std::max(0, List().GetColumn(0).width), kPathColumnChars * fontMetrics().averageCharWidth());
+        const int width = std::max(narrowest, room - others);
+        if (header.sectionSize(0) != width)
+            header.resizeSection(0, width);
+    }
+    // The characters the path column keeps room for at the least.
+    static constexpr int kPathColumnChars = 16;
     bool Single() const { return List().IsSingleSelection(); }
     bool HasCheckBoxes() const { return (List().GetExtendedStyle() & LVS_EX_CHECKBOXES) != 0; }
 
@@ -401,15 +432,13 @@ private:
     const bool m_showSelectionAlways;
     bool m_syncing = false;
     int m_pressedCheckBox = -1;
-    const int m_templateWidth;
 };
 
 } // namespace
 
 ViewPtr MakeListView(CWnd& control, const ControlTemplate& item, QWidget* parent, const QRect& rect)
 {
-    auto view = std::make_unique<ListView>(
-        static_cast<CListCtrl&>(control), (item.style & LVS_SHOWSELALWAYS) != 0, rect.width(), parent);
+    auto view = std::make_unique<ListView>(static_cast<CListCtrl&>(control), (item.style & LVS_SHOWSELALWAYS) != 0, parent);
     view->setGeometry(rect);
     view->ShowAll();
     return view;

@@ -397,6 +397,11 @@ int ShownColumnWidth(const CListCtrl& list, int column)
     return As<QTableView>(list).horizontalHeader()->sectionSize(column);
 }
 
+int ShownRowWidth(const CListCtrl& list)
+{
+    return As<QTableView>(list).viewport()->width();
+}
+
 bool IsShownChecked(const CListCtrl& list, int row)
 {
     const auto& view = As<QTableView>(list);
