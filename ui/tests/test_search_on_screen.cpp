@@ -309,19 +309,52 @@ TEST_F(ResultListsOnScreen, CheckBoxClickChecksTheGroupAndTheButtonsShowIt)
         EXPECT_FALSE(screen::IsShownChecked(originals, row)) << row;
 }
 
-TEST_F(ResultListsOnScreen, SelectionIsDrawnOnlyWhileTheListHasTheFocus)
+// Focus in "Duplicate files": the group shown keeps its mark in "Original
+// files", paler than where the keys go but plainly apart from the rows
+// around it; the duplicates list shows no selection once it loses the focus.
+TEST_F(ResultListsOnScreen, TheShownGroupStaysMarkedWhileTheDuplicatesHaveTheFocus)
 {
     CListCtrl& originals = List(IDC_ORIGINALS);
+    CListCtrl& duplicates = List(IDC_DUPLICATES);
     screen::ClickRow(originals, a);
-    ASSERT_TRUE(screen::HasFocus(originals));
-    EXPECT_TRUE(screen::IsSelectionDrawn(originals));
+    const std::uint32_t background = screen::DrawnRowColour(originals, b);
+    const std::uint32_t focusedSelection = screen::DrawnRowColour(originals, a);
+    EXPECT_NE(focusedSelection, background);
+    EXPECT_TRUE(screen::IsRowFramed(originals, a)) << "the focus frame";
+    EXPECT_FALSE(screen::IsRowFramed(originals, b));
+
+    screen::ClickRow(duplicates, 1);
+    ASSERT_TRUE(screen::HasFocus(duplicates));
+    const std::uint32_t kept = screen::DrawnRowColour(originals, a);
+    EXPECT_NE(kept, background) << "the original's row stays marked";
+    EXPECT_NE(kept, focusedSelection) << "and not as where the keys go";
+    EXPECT_EQ(screen::DrawnRowColour(originals, b), background);
+    EXPECT_FALSE(screen::IsRowFramed(originals, a)) << "the focus frame went with the focus";
+    EXPECT_EQ(screen::DrawnRowColour(duplicates, 1), focusedSelection);
+    EXPECT_TRUE(screen::IsRowFramed(duplicates, 1));
+    EXPECT_NE(screen::DrawnRowColour(duplicates, 0), focusedSelection);
+
     screen::Focus(Item(IDC_DIRECTORY));
-    EXPECT_FALSE(screen::HasFocus(originals));
-    EXPECT_TRUE(screen::HasFocus(Item(IDC_DIRECTORY)));
-    EXPECT_FALSE(screen::IsSelectionDrawn(originals));
-    EXPECT_TRUE(originals.GetItemState(a, LVIS_SELECTED)) << "only the drawing hides it";
-    screen::Focus(originals);
-    EXPECT_TRUE(screen::IsSelectionDrawn(originals));
+    EXPECT_FALSE(screen::IsSelectionDrawn(duplicates));
+    EXPECT_EQ(screen::DrawnRowColour(duplicates, 1), screen::DrawnRowColour(duplicates, 0));
+    EXPECT_TRUE(duplicates.GetItemState(1, LVIS_SELECTED)) << "only the drawing hides it";
+    EXPECT_EQ(screen::DrawnRowColour(originals, a), kept);
+    screen::Focus(duplicates);
+    EXPECT_TRUE(screen::IsSelectionDrawn(duplicates));
+}
+
+// Every button shows when it has the focus, from the start, before any key
+// has moved the focus.
+TEST_F(SearchOnScreen, TheFocusShowsOnEveryButtonFromTheStart)
+{
+    for (int id : {IDC_BROWSE, IDC_START, IDC_CLEAR, IDC_SELECT_ALL, IDC_DESELECT_ALL, IDC_INVERT, IDCANCEL}) {
+        SCOPED_TRACE(id);
+        screen::Focus(Item(IDC_DIRECTORY));
+        const std::vector<std::uint32_t> without = screen::DrawnPixels(Item(id));
+        screen::Focus(Item(id));
+        ASSERT_TRUE(screen::HasFocus(Item(id)));
+        EXPECT_NE(screen::DrawnPixels(Item(id)), without);
+    }
 }
 
 TEST_F(ResultListsOnScreen, ClearEmptiesBothListsOnScreen)

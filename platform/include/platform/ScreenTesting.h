@@ -4,6 +4,7 @@
 // what those widgets show. Linked into tests only (platform_screen_testing).
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -101,6 +102,12 @@ int ShownFocusRow(const CListCtrl& list);
 int ShownPageRows(const CListCtrl& list);
 // Whether a selected row is drawn highlighted right now.
 bool IsSelectionDrawn(const CListCtrl& list);
+// The colour a row is drawn in (its most frequent pixel), as 0xRRGGBB.
+std::uint32_t DrawnRowColour(const CListCtrl& list, int row);
+// Whether a frame is drawn down the row's left edge, apart from its fill.
+bool IsRowFramed(const CListCtrl& list, int row);
+// A picture of the control as it is drawn now, pixel by pixel (0xRRGGBB).
+std::vector<std::uint32_t> DrawnPixels(const CWnd& control);
 bool ShowsGrid(const CListCtrl& list);
 bool IsShownChecked(const CWnd& checkBox);
 int ShownProgress(const CWnd& progressBar);

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QTableView>
@@ -47,6 +48,8 @@ public:
         horizontalHeader()->setSectionsMovable(false);
         connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ListView::PushSelection);
         connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &ListView::PushFocus);
+        // The focus frame spans the row, wider than the cells Qt repaints.
+        connect(selectionModel(), &QItemSelectionModel::currentChanged, viewport(), qOverload<>(&QWidget::update));
         // A column the user widens or narrows gives or takes the path's width.
         connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
             if (column != 0)
@@ -230,6 +233,24 @@ protected:
     {
         ShowSelection(false);
         QTableView::focusOutEvent(event);
+        viewport()->update();
+    }
+
+    // While the list has the keyboard focus, a dotted frame marks the
+    // focused row across all its columns, selected or not.
+    void paintEvent(QPaintEvent* event) override
+    {
+        QTableView::paintEvent(event);
+        const int row = currentIndex().row();
+        if (!hasFocus() || row < 0 || row >= m_model.rowCount())
+            return;
+        const QRect frame = QRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row)).adjusted(0, 0, -1, -1);
+        if (!frame.intersects(event->rect()))
+            return;
+        QPainter painter(viewport());
+        const bool selected = selectionModel()->isSelected(currentIndex());
+        painter.setPen(QPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text), 1, Qt::DotLine));
+        painter.drawRect(frame);
     }
 
 private:
@@ -396,19 +417,25 @@ private:
         MoveTo(current.row());
     }
 
-    // A list without the show-selection-always style draws no selection
-    // while another control has the focus: its highlight is then the
-    // background.
-    void ShowSelection(bool shown)
+    // While another control has the focus, a list with the
+    // show-selection-always style draws its selection in a paler highlight
+    // with plain text (still plainly marked, and plainly not where the keys
+    // go); one without draws none: its highlight is then the background.
+    void ShowSelection(bool focused)
     {
         QPalette colours = QApplication::palette(this);
-        if (!shown && !m_showSelectionAlways)
+        if (!focused)
             for (auto group : {QPalette::Active, QPalette::Inactive}) {
-                colours.setColor(group, QPalette::Highlight, colours.color(group, QPalette::Base));
+                const QColor base = colours.color(group, QPalette::Base);
+                const QColor highlight = colours.color(group, QPalette::Highlight);
+                const QColor pale = QColor::fromRgbF(Mix(highlight.redF(), base.redF()),
+                    Mix(highlight.greenF(), base.greenF()), Mix(highlight.blueF(), base.blueF()));
+                colours.setColor(group, QPalette::Highlight, m_showSelectionAlways ? pale : base);
                 colours.setColor(group, QPalette::HighlightedText, colours.color(group, QPalette::Text));
             }
         setPalette(colours);
     }
+    static float Mix(float highlight, float base) { return 0.4f * highlight + 0.6f * base; }
 
     // Brings the view's selection and current row in line with the control.
     void ShowRowState(int item)

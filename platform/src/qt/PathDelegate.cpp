@@ -63,6 +63,8 @@ QString PathDelegate::DrawnText(const QStyleOptionViewItem& option, const QModel
 void PathDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
+    // The list draws its focus frame around the whole row itself.
+    option->state &= ~QStyle::State_HasFocus;
     if (index.column() != 0 || option->rect.width() <= 0)
         return;
     const QStyle* style = option->widget ? option->widget->style() : QApplication::style();
