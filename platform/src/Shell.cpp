@@ -1,6 +1,7 @@
 #include "platform/Shell.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "Desktop.h"
 #include "FolderDialog.h"
 #include "platform/Wnd.h"
 
@@ -18,6 +20,19 @@ struct ITEMIDLIST {
 namespace {
 
 platform::FolderChooser g_chooser;
+platform::DesktopHandler g_desktop;
+
+bool AskDesktop(platform::DesktopRequest request, const std::string& path)
+{
+    if (g_desktop)
+        return g_desktop(request, path);
+    if (request == platform::DesktopRequest::Open)
+        return platform::OpenWithApplication(path);
+    if (platform::ShowInFileManager(path))
+        return true;
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    return platform::OpenWithApplication(folder.empty() ? "/" : folder);
+}
 
 std::string HomeFolder()
 {
@@ -83,6 +98,11 @@ void SetFolderChooserForTesting(FolderChooser chooser)
     g_chooser = std::move(chooser);
 }
 
+void SetDesktopForTesting(DesktopHandler handler)
+{
+    g_desktop = std::move(handler);
+}
+
 } // namespace platform
 
 LPITEMIDLIST SHBrowseForFolderA(BROWSEINFOA* info)
@@ -124,4 +144,38 @@ HRESULT SHGetMalloc(IMalloc** allocator)
     static ShellAllocator shellAllocator;
     *allocator = &shellAllocator;
     return S_OK;
+}
+
+LPITEMIDLIST ILCreateFromPathA(const char* path)
+{
+    struct stat st {};
+    if (!path || !*path || lstat(path, &st) != 0)
+        return nullptr;
+    return new ITEMIDLIST {path};
+}
+
+void ILFree(LPITEMIDLIST item)
+{
+    delete item;
+}
+
+HINSTANCE ShellExecuteA(CWnd* /*owner*/, const char* operation, const char* file, const char* /*parameters*/,
+    const char* /*directory*/, int /*showCommand*/)
+{
+    if (operation && std::strcmp(operation, "open") != 0)
+        return SE_ERR_NOASSOC;
+    struct stat st {};
+    if (!file || !*file || stat(file, &st) != 0)
+        return SE_ERR_FNF;
+    // The application would find out too late to say so.
+    if (access(file, R_OK) != 0)
+        return SE_ERR_ACCESSDENIED;
+    return AskDesktop(platform::DesktopRequest::Open, file) ? 42 : SE_ERR_NOASSOC;
+}
+
+HRESULT SHOpenFolderAndSelectItems(LPCITEMIDLIST pidlFolder, UINT cidl, LPCITEMIDLIST* /*apidl*/, DWORD /*flags*/)
+{
+    if (!pidlFolder || pidlFolder->path.empty() || cidl != 0)
+        return E_INVALIDARG;
+    return AskDesktop(platform::DesktopRequest::ShowInFolder, pidlFolder->path) ? S_OK : E_FAIL;
 }

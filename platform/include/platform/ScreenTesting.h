@@ -63,6 +63,13 @@ enum class Modifier { None, Control, Shift };
 void ClickRow(CListCtrl& list, int row, Modifier held = Modifier::None, int column = -1);
 // A click on a row's check box.
 void ClickCheckBox(CListCtrl& list, int row);
+// A double click on a row, in the middle of a column's cell (by default the
+// last column).
+void DoubleClickRow(CListCtrl& list, int row, int column = -1);
+// A right click on a row: returns the items of the pop-up menu it opened
+// ("" for a separator; none when no menu opened), choosing the one with the
+// text given or closing the menu without a choice.
+std::vector<std::string> RightClickRow(CListCtrl& list, int row, const std::string& choose = {});
 // Focuses the edit, selects its text and types over it.
 void TypeInto(CWnd& edit, const std::string& text);
 // Chooses an item of a drop-down list as a user would.

@@ -4,6 +4,7 @@
 // control's selection, focus, mark and checks, which tells the dialog, and
 // the view then shows what the control holds.
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -138,8 +139,27 @@ protected:
             MoveTo(index.row());
     }
 
-    // The second press of a double click is one more press.
-    void mouseDoubleClickEvent(QMouseEvent* event) override { mousePressEvent(event); }
+    // The second press of a double click is one more press; on a row, away
+    // from its check box, the parent then hears of the double click.
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        mousePressEvent(event);
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (event->button() == Qt::LeftButton && index.isValid() && m_pressedCheckBox < 0)
+            Guarded([&] { List().UserActivated(NM_DBLCLK, index.row(), index.column()); });
+    }
+
+    // A right click on a row goes to the parent, and moves nothing.
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        const QModelIndex index = indexAt(event->pos());
+        if (event->reason() != QContextMenuEvent::Mouse || !index.isValid()) {
+            event->ignore();
+            return;
+        }
+        event->accept();
+        Guarded([&] { List().UserActivated(NM_RCLICK, index.row(), index.column()); });
+    }
 
     void mouseReleaseEvent(QMouseEvent* event) override
     {

@@ -245,6 +245,47 @@ void ClickCheckBox(CListCtrl& list, int row)
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, box.center());
 }
 
+void DoubleClickRow(CListCtrl& list, int row, int column)
+{
+    auto& view = As<QTableView>(list);
+    const QModelIndex at = Cell(view, row, column >= 0 ? column : std::max(0, view.model()->columnCount() - 1));
+    view.scrollTo(at);
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(at).center());
+}
+
+std::vector<std::string> RightClickRow(CListCtrl& list, int row, const std::string& choose)
+{
+    std::vector<std::string> shown;
+    const QPointer<QTimer> watcher = WhenReady([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
+        [&shown, choose] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QAction* chosen = nullptr;
+            for (QAction* action : menu->actions()) {
+                shown.push_back(action->isSeparator() ? std::string() : Bytes(action->text()));
+                if (!action->isSeparator() && Bytes(action->text()) == choose)
+                    chosen = action;
+            }
+            if (chosen)
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+            else
+                menu->close();
+        },
+        2000);
+    auto& view = As<QTableView>(list);
+    const QModelIndex at = Cell(view, row, std::max(0, view.model()->columnCount() - 1));
+    view.scrollTo(at);
+    const QPoint point = view.visualRect(at).center();
+    // The press and release the menu follows, as the window system sends them.
+    QTest::mouseClick(view.viewport(), Qt::RightButton, {}, point);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, point, view.viewport()->mapToGlobal(point));
+    QApplication::sendEvent(view.viewport(), &event);
+    if (watcher) {
+        watcher->stop();
+        watcher->deleteLater();
+    }
+    return shown;
+}
+
 void TypeInto(CWnd& edit, const std::string& text)
 {
     auto& line = As<QLineEdit>(edit);

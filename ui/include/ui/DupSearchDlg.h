@@ -57,6 +57,14 @@ protected:
     void OnDeleteDuplicates();
     void OnAssumeOriginal();
 
+    // A listed file opened or shown in its folder, from either list.
+    void OnRowDoubleClick(NMHDR* notification, LRESULT* result);
+    void OnRowRightClick(NMHDR* notification, LRESULT* result);
+    // The full path of a row of list 1001 or 1006, or empty for no row.
+    CString ListedPath(UINT listId, int row) const;
+    void OpenListedFile(const CString& path);
+    void ShowListedFile(const CString& path);
+
     // The dialog's side of the result table.
     void FillDuplicatesView(const CStringArray* duplicates);
     // A size cell's tooltip: the exact byte count.
