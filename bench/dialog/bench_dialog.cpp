@@ -82,6 +82,7 @@ private:
 
 struct Figures {
     double searchSeconds = 0;
+    double searchCpuSeconds = 0;
     long peakKiB = 0;
     std::vector<double> selectMs;
 };
@@ -118,9 +119,11 @@ Figures Run(const Tree& tree, int selections, bool sizes = true)
         if (!ResetPeak())
             Fail("cannot reset the peak resident size (/proc/self/clear_refs)");
         const long before = ResidentKiB();
+        const double cpuStart = CpuSeconds();
         const auto start = Clock::now();
         dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_START, BN_CLICKED));
         figures.searchSeconds = Seconds(Clock::now() - start);
+        figures.searchCpuSeconds = CpuSeconds() - cpuStart;
         figures.peakKiB = PeakResidentKiB() - before;
 
         const std::string expected = "Search completed.\n\nOriginal files found: " + std::to_string(tree.rows) +
@@ -194,12 +197,14 @@ void RunSizeCost(int rows, int rounds)
     const Tree tree = MakeTree(tmp && *tmp ? tmp : "/tmp", rows);
     Run(tree, 1);
     for (int round = 0; round < rounds; ++round) {
-        double seconds[2] = {};
+        Figures figures[2];
         for (int turn = 0; turn < 2; ++turn) {
             const bool sizes = (turn + round) % 2 == 0;
-            seconds[sizes ? 0 : 1] = Run(tree, 1, sizes).searchSeconds;
+            figures[sizes ? 0 : 1] = Run(tree, 1, sizes);
         }
-        std::printf("size_cost rows=%d with=%.3f without=%.3f\n", tree.rows, seconds[0], seconds[1]);
+        std::printf("size_cost rows=%d with=%.3f without=%.3f with_cpu=%.3f without_cpu=%.3f\n", tree.rows,
+            figures[0].searchSeconds, figures[1].searchSeconds, figures[0].searchCpuSeconds,
+            figures[1].searchCpuSeconds);
         std::fflush(stdout);
     }
     RemoveTree(tree);

@@ -161,11 +161,13 @@ TEST_F(FileActions, AFileThatCannotBeHandedOnSaysSoInABox)
         std::string box;
     };
     const std::string path = tree.Path(kDuplicates[0]);
-    for (const Case& c : {Case {"gone, opened", true, Act::DoubleClick, "The file cannot be opened: it is no longer there."},
-             Case {"gone, shown", true, Act::ShowInFolder, "The file cannot be shown in its folder: it is no longer there."},
-             Case {"no application", false, Act::Open, "The file cannot be opened: no application to open it was found."},
+    const std::string notOpened = "The file cannot be opened: ";
+    const std::string notShown = "The file cannot be shown in its folder: ";
+    for (const Case& c : {Case {"gone, opened", true, Act::DoubleClick, notOpened + "it is no longer there."},
+             Case {"gone, shown", true, Act::ShowInFolder, notShown + "it is no longer there."},
+             Case {"no application", false, Act::Open, notOpened + "no application to open it was found."},
              Case {"no file manager", false, Act::ShowInFolder,
-                 "The file cannot be shown in its folder: no file manager or application to open the folder was found."}}) {
+                 notShown + "no file manager or application to open the folder was found."}}) {
         SCOPED_TRACE(c.name);
         if (c.gone)
             tree.Remove(kDuplicates[0]);

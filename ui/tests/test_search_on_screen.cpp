@@ -343,6 +343,20 @@ TEST_F(ResultListsOnScreen, TheShownGroupStaysMarkedWhileTheDuplicatesHaveTheFoc
     EXPECT_TRUE(screen::IsSelectionDrawn(duplicates));
 }
 
+// A list that has the focus before any of its rows has shows it too.
+TEST_F(ResultListsOnScreen, AListFocusedBeforeAnyRowShowsItsFocus)
+{
+    for (int id : {IDC_ORIGINALS, IDC_DUPLICATES}) {
+        SCOPED_TRACE(id);
+        CListCtrl& list = List(id);
+        screen::Focus(Item(IDC_DIRECTORY));
+        const std::vector<std::uint32_t> without = screen::DrawnPixels(list);
+        screen::Focus(list);
+        ASSERT_EQ(list.GetNextItem(-1, LVNI_FOCUSED), -1);
+        EXPECT_NE(screen::DrawnPixels(list), without);
+    }
+}
+
 // Every button shows when it has the focus, from the start, before any key
 // has moved the focus.
 TEST_F(SearchOnScreen, TheFocusShowsOnEveryButtonFromTheStart)
@@ -430,8 +444,9 @@ TEST_F(SearchOnScreen, PathsFillTheirColumnAndKeepTheNameInSightAtEverySize)
             int columns = 0;
             for (int column = 0; column < list->GetColumnCount(); ++column)
                 columns += screen::ShownColumnWidth(*list, column);
-            if (c.nameWhole)
+            if (c.nameWhole) {
                 EXPECT_EQ(columns, screen::ShownRowWidth(*list)) << "the columns fill the list";
+            }
             EXPECT_EQ(screen::ShownAlignment(*list, 0, sizeColumn), "right");
             EXPECT_EQ(screen::ShownToolTip(*list, 0, sizeColumn), tip);
         }

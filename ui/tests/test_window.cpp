@@ -265,11 +265,11 @@ TEST_F(WindowTest, ResultListsShowTheirColumnsInPixels)
         EXPECT_EQ(list.GetColumn(c.column).format, c.format);
         EXPECT_EQ(list.GetColumn(c.column).width, c.width);
         EXPECT_EQ(screen::ShownHeading(list, c.column), c.heading);
-        // The path column starts at its width and takes what the others leave.
-        if (c.column == 0)
-            EXPECT_GE(screen::ShownColumnWidth(list, c.column), c.width - 80) << "the size column's room at most";
-        else
+        // The path column starts at its width and takes what the others
+        // leave (TheListsTakeTheRoomTheWindowGains).
+        if (c.column != 0) {
             EXPECT_EQ(screen::ShownColumnWidth(list, c.column), c.width);
+        }
     }
     EXPECT_EQ(List(IDC_ORIGINALS).GetColumnCount(), 4);
     EXPECT_EQ(List(IDC_DUPLICATES).GetColumnCount(), 2);

@@ -257,18 +257,22 @@ protected:
     }
 
     // While the list has the keyboard focus, a dotted frame marks the
-    // focused row across all its columns, selected or not.
+    // focused row across all its columns, selected or not; before any row
+    // has the focus, it runs round the whole list.
     void paintEvent(QPaintEvent* event) override
     {
         QTableView::paintEvent(event);
-        const int row = currentIndex().row();
-        if (!hasFocus() || row < 0 || row >= m_model.rowCount())
+        if (!hasFocus())
             return;
-        const QRect frame = QRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row)).adjusted(0, 0, -1, -1);
+        const int row = currentIndex().row();
+        const bool onRow = row >= 0 && row < m_model.rowCount();
+        const QRect frame =
+            (onRow ? QRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row)) : viewport()->rect())
+                .adjusted(0, 0, -1, -1);
         if (!frame.intersects(event->rect()))
             return;
         QPainter painter(viewport());
-        const bool selected = selectionModel()->isSelected(currentIndex());
+        const bool selected = onRow && selectionModel()->isSelected(currentIndex());
         painter.setPen(QPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text), 1, Qt::DotLine));
         painter.drawRect(frame);
     }
@@ -308,7 +312,8 @@ private:
             others += header.sectionSize(column);
         // Before the list is first shown its viewport is not laid out yet.
         const int room = isVisible() ? viewport()->width() : contentsRect().width();
-        const int narrowest = std::min(std::max(0, List().GetColumn(0).width), kPathColumnChars * fontMetrics().averageCharWidth());
+        const int narrowest =
+            std::min(std::max(0, List().GetColumn(0).width), kPathColumnChars * fontMetrics().averageCharWidth());
         const int width = std::max(narrowest, room - others);
         if (header.sectionSize(0) != width)
             header.resizeSection(0, width);
@@ -485,7 +490,8 @@ private:
 
 ViewPtr MakeListView(CWnd& control, const ControlTemplate& item, QWidget* parent, const QRect& rect)
 {
-    auto view = std::make_unique<ListView>(static_cast<CListCtrl&>(control), (item.style & LVS_SHOWSELALWAYS) != 0, parent);
+    auto view =
+        std::make_unique<ListView>(static_cast<CListCtrl&>(control), (item.style & LVS_SHOWSELALWAYS) != 0, parent);
     view->setGeometry(rect);
     view->ShowAll();
     return view;
