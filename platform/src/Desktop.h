@@ -9,6 +9,9 @@ namespace platform {
 // false when no application could be asked.
 bool OpenWithApplication(const std::string& path);
 
+// Opens the folder that holds the item with the folder's application.
+bool OpenFolderOf(const std::string& path);
+
 // Asks the file manager to show its folder with the item selected; false
 // when no file manager is there to ask. Should the file manager refuse once
 // asked, the folder is opened with its application instead.

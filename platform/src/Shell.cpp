@@ -28,10 +28,7 @@ bool AskDesktop(platform::DesktopRequest request, const std::string& path)
         return g_desktop(request, path);
     if (request == platform::DesktopRequest::Open)
         return platform::OpenWithApplication(path);
-    if (platform::ShowInFileManager(path))
-        return true;
-    std::string folder = std::filesystem::path(path).parent_path().string();
-    return platform::OpenWithApplication(folder.empty() ? "/" : folder);
+    return platform::ShowInFileManager(path) || platform::OpenFolderOf(path);
 }
 
 std::string HomeFolder()
@@ -170,7 +167,8 @@ HINSTANCE ShellExecuteA(CWnd* /*owner*/, const char* operation, const char* file
     // The application would find out too late to say so.
     if (access(file, R_OK) != 0)
         return SE_ERR_ACCESSDENIED;
-    return AskDesktop(platform::DesktopRequest::Open, file) ? 42 : SE_ERR_NOASSOC;
+    constexpr HINSTANCE kHandedOn = 33; // any value above 32
+    return AskDesktop(platform::DesktopRequest::Open, file) ? kHandedOn : SE_ERR_NOASSOC;
 }
 
 HRESULT SHOpenFolderAndSelectItems(LPCITEMIDLIST pidlFolder, UINT cidl, LPCITEMIDLIST* /*apidl*/, DWORD /*flags*/)

@@ -23,12 +23,6 @@ QUrl FileUrl(const std::string& path)
     return QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"));
 }
 
-std::string FolderOf(const std::string& path)
-{
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    return folder.empty() ? "/" : folder;
-}
-
 } // namespace
 
 namespace platform {
@@ -36,6 +30,12 @@ namespace platform {
 bool OpenWithApplication(const std::string& path)
 {
     return QDesktopServices::openUrl(FileUrl(path));
+}
+
+bool OpenFolderOf(const std::string& path)
+{
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    return OpenWithApplication(folder.empty() ? "/" : folder);
 }
 
 bool ShowInFileManager(const std::string& path)
@@ -57,7 +57,7 @@ bool ShowInFileManager(const std::string& path)
     auto* answer = new QDBusPendingCallWatcher(bus.asyncCall(call, kStartingTimeoutMs), QCoreApplication::instance());
     QObject::connect(answer, &QDBusPendingCallWatcher::finished, [path](QDBusPendingCallWatcher* watcher) {
         if (watcher->isError())
-            OpenWithApplication(FolderOf(path));
+            OpenFolderOf(path);
         watcher->deleteLater();
     });
     return true;
