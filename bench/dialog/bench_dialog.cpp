@@ -5,7 +5,11 @@
 // With --real, searches a folder of real music with the real signature
 // library instead, for bench/dialog/run to compare with the library alone.
 //
+// With --size-cost, searches one tree in rounds with the lists' size
+// columns and without them, for bench/dialog/run to compare.
+//
 // Usage: dialog_bench ROWS [ROW_SELECTIONS]
+//        dialog_bench --size-cost ROWS ROUNDS
 //        dialog_bench --real FOLDER
 #include <sys/resource.h>
 
@@ -55,12 +59,30 @@ double CpuSeconds()
 
 class BenchDialog : public CDupSearchDlg {
 public:
+    explicit BenchDialog(bool sizes = true) : m_bSizes(sizes) {}
     CListCtrl& Originals() { return m_lstOriginals; }
     CListCtrl& Duplicates() { return m_lstDuplicates; }
+
+protected:
+    // Without the size columns the table writes no size cell and the lists
+    // draw none: what the dialog cost before it showed sizes.
+    BOOL OnInitDialog() override
+    {
+        const BOOL result = CDupSearchDlg::OnInitDialog();
+        if (!m_bSizes) {
+            m_lstOriginals.DeleteColumn(search::kSizeColumn);
+            m_lstDuplicates.DeleteColumn(kDuplicateSizeColumn);
+        }
+        return result;
+    }
+
+private:
+    const bool m_bSizes;
 };
 
 struct Figures {
     double searchSeconds = 0;
+    double searchCpuSeconds = 0;
     long peakKiB = 0;
     std::vector<double> selectMs;
 };
@@ -74,7 +96,7 @@ std::vector<int> SampleRows(int rows, int count)
     return sample;
 }
 
-Figures Run(const Tree& tree, int selections)
+Figures Run(const Tree& tree, int selections, bool sizes = true)
 {
 
     std::vector<std::string> boxes;
@@ -86,18 +108,22 @@ Figures Run(const Tree& tree, int selections)
 
     Figures figures;
     {
-        BenchDialog dialog;
+        BenchDialog dialog(sizes);
         if (!dialog.Create())
             Fail("the main dialog could not be created");
+        if (dialog.Originals().GetColumnCount() != (sizes ? 4 : 3))
+            Fail("the originals list has " + std::to_string(dialog.Originals().GetColumnCount()) + " columns");
         platform::testing::Show(dialog);
         dialog.SetDlgItemText(IDC_DIRECTORY, tree.root.c_str());
 
         if (!ResetPeak())
             Fail("cannot reset the peak resident size (/proc/self/clear_refs)");
         const long before = ResidentKiB();
+        const double cpuStart = CpuSeconds();
         const auto start = Clock::now();
         dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_START, BN_CLICKED));
         figures.searchSeconds = Seconds(Clock::now() - start);
+        figures.searchCpuSeconds = CpuSeconds() - cpuStart;
         figures.peakKiB = PeakResidentKiB() - before;
 
         const std::string expected = "Search completed.\n\nOriginal files found: " + std::to_string(tree.rows) +
@@ -162,6 +188,28 @@ void RunReal(const std::string& folder)
         rows, seconds, cpuSeconds);
 }
 
+// Searches of one tree with and without the size columns, in alternating
+// order so that a passing load or a warmer cache favours neither; the
+// first search only warms the cache.
+void RunSizeCost(int rows, int rounds)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    const Tree tree = MakeTree(tmp && *tmp ? tmp : "/tmp", rows);
+    Run(tree, 1);
+    for (int round = 0; round < rounds; ++round) {
+        Figures figures[2];
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool sizes = (turn + round) % 2 == 0;
+            figures[sizes ? 0 : 1] = Run(tree, 1, sizes);
+        }
+        std::printf("size_cost rows=%d with=%.3f without=%.3f with_cpu=%.3f without_cpu=%.3f\n", tree.rows,
+            figures[0].searchSeconds, figures[1].searchSeconds, figures[0].searchCpuSeconds,
+            figures[1].searchCpuSeconds);
+        std::fflush(stdout);
+    }
+    RemoveTree(tree);
+}
+
 // The program's arguments; the layer's main keeps argv for Qt.
 std::vector<std::string> CommandLine()
 {
@@ -189,6 +237,14 @@ public:
         const std::vector<std::string> args = CommandLine();
         if (args.size() == 3 && args[1] == "--real") {
             RunReal(args[2]);
+            return FALSE;
+        }
+        if (args.size() == 4 && args[1] == "--size-cost") {
+            const int rows = std::atoi(args[2].c_str());
+            const int rounds = std::atoi(args[3].c_str());
+            if (rows <= 0 || rounds <= 0)
+                Fail("usage: dialog_bench --size-cost ROWS ROUNDS");
+            RunSizeCost(rows, rounds);
             return FALSE;
         }
         const int rows = args.size() > 1 ? std::atoi(args[1].c_str()) : 0;

@@ -32,6 +32,19 @@ int CListCtrl::InsertColumn(int column, const char* heading, int format, int wid
     return column;
 }
 
+BOOL CListCtrl::DeleteColumn(int column)
+{
+    if (column < 0 || column >= GetColumnCount())
+        return FALSE;
+    m_columns.erase(m_columns.begin() + column);
+    for (Row& row : m_rows)
+        if (static_cast<size_t>(column) < row.cells.size())
+            row.cells.erase(row.cells.begin() + column);
+    DropIndexes();
+    Notify(Change::Layout);
+    return TRUE;
+}
+
 int CListCtrl::InsertItem(int item, const char* text)
 {
     item = std::clamp(item, 0, GetItemCount());
@@ -211,6 +224,38 @@ void CListCtrl::SendItemChanged(int item, UINT newState, UINT changed)
     notification.uChanged = changed;
     notification.lParam = static_cast<LPARAM>(GetItemData(item));
     parent->SendMessage(WM_NOTIFY, static_cast<WPARAM>(GetDlgCtrlID()), reinterpret_cast<LPARAM>(&notification));
+}
+
+void CListCtrl::UserActivated(UINT code, int item, int subItem)
+{
+    CWnd* parent = GetParent();
+    if (!parent || !Valid(item))
+        return;
+    NMITEMACTIVATE notification;
+    notification.hdr = {this, static_cast<UINT>(GetDlgCtrlID()), code};
+    notification.iItem = item;
+    notification.iSubItem = subItem;
+    parent->SendMessage(WM_NOTIFY, static_cast<WPARAM>(GetDlgCtrlID()), reinterpret_cast<LPARAM>(&notification));
+}
+
+CString CListCtrl::InfoTip(int item, int subItem) const
+{
+    const CString text = GetItemText(item, subItem);
+    CWnd* parent = GetParent();
+    if (!parent || !Valid(item))
+        return text;
+    std::string buffer(static_cast<size_t>(INFOTIPSIZE), '\0');
+    text.str().copy(buffer.data(), buffer.size() - 1);
+    NMLVGETINFOTIPA notification;
+    notification.hdr = {const_cast<CListCtrl*>(this), static_cast<UINT>(GetDlgCtrlID()), LVN_GETINFOTIPA};
+    notification.pszText = buffer.data();
+    notification.cchTextMax = INFOTIPSIZE;
+    notification.iItem = item;
+    notification.iSubItem = subItem;
+    notification.lParam = static_cast<LPARAM>(GetItemData(item));
+    parent->SendMessage(WM_NOTIFY, static_cast<WPARAM>(GetDlgCtrlID()), reinterpret_cast<LPARAM>(&notification));
+    buffer.back() = '\0';
+    return CString(buffer.c_str());
 }
 
 void CListCtrl::TakeOver(CWnd& other)

@@ -1,10 +1,13 @@
 #include "platform/Shell.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
+#include "Desktop.h"
 #include "FolderDialog.h"
 #include "HomeFolder.h"
 #include "platform/Wnd.h"
@@ -16,6 +19,16 @@ struct ITEMIDLIST {
 namespace {
 
 platform::FolderChooser g_chooser;
+platform::DesktopHandler g_desktop;
+
+bool AskDesktop(platform::DesktopRequest request, const std::string& path)
+{
+    if (g_desktop)
+        return g_desktop(request, path);
+    if (request == platform::DesktopRequest::Open)
+        return platform::OpenWithApplication(path);
+    return platform::ShowInFileManager(path) || platform::OpenFolderOf(path);
+}
 
 using platform::HomeFolder;
 
@@ -74,6 +87,11 @@ void SetFolderChooserForTesting(FolderChooser chooser)
     g_chooser = std::move(chooser);
 }
 
+void SetDesktopForTesting(DesktopHandler handler)
+{
+    g_desktop = std::move(handler);
+}
+
 } // namespace platform
 
 LPITEMIDLIST SHBrowseForFolderA(BROWSEINFOA* info)
@@ -115,4 +133,39 @@ HRESULT SHGetMalloc(IMalloc** allocator)
     static ShellAllocator shellAllocator;
     *allocator = &shellAllocator;
     return S_OK;
+}
+
+LPITEMIDLIST ILCreateFromPathA(const char* path)
+{
+    struct stat st {};
+    if (!path || !*path || lstat(path, &st) != 0)
+        return nullptr;
+    return new ITEMIDLIST {path};
+}
+
+void ILFree(LPITEMIDLIST item)
+{
+    delete item;
+}
+
+HINSTANCE ShellExecuteA(CWnd* /*owner*/, const char* operation, const char* file, const char* /*parameters*/,
+    const char* /*directory*/, int /*showCommand*/)
+{
+    if (operation && std::strcmp(operation, "open") != 0)
+        return SE_ERR_NOASSOC;
+    struct stat st {};
+    if (!file || !*file || stat(file, &st) != 0)
+        return SE_ERR_FNF;
+    // The application would find out too late to say so.
+    if (access(file, R_OK) != 0)
+        return SE_ERR_ACCESSDENIED;
+    constexpr HINSTANCE kHandedOn = 33; // any value above 32
+    return AskDesktop(platform::DesktopRequest::Open, file) ? kHandedOn : SE_ERR_NOASSOC;
+}
+
+HRESULT SHOpenFolderAndSelectItems(LPCITEMIDLIST pidlFolder, UINT cidl, LPCITEMIDLIST* /*apidl*/, DWORD /*flags*/)
+{
+    if (!pidlFolder || pidlFolder->path.empty() || cidl != 0)
+        return E_INVALIDARG;
+    return AskDesktop(platform::DesktopRequest::ShowInFolder, pidlFolder->path) ? S_OK : E_FAIL;
 }

@@ -98,3 +98,20 @@ TEST(CProgressCtrl, StepsAndStartsOverPastTheEnd)
     bar.StepIt();
     EXPECT_EQ(bar.GetPos(), 0);
 }
+
+TEST(CListCtrl, DeletingAColumnTakesItsCellsAndKeepsTheIndexRight)
+{
+    CListCtrl list;
+    MakeTable(list);
+    list.SetItemText(list.InsertItem(0, "a.mp3"), 1, "s1");
+    list.SetItemText(0, 2, "None");
+    EXPECT_EQ(list.FindItemWithText(2, "None"), 0);
+    EXPECT_FALSE(list.DeleteColumn(3));
+    EXPECT_TRUE(list.DeleteColumn(1));
+    ASSERT_EQ(list.GetColumnCount(), 2);
+    EXPECT_EQ(list.GetColumn(1).heading, "Duplicates count");
+    EXPECT_EQ(list.GetItemText(0, 1), "None") << "the cells moved with their column";
+    EXPECT_EQ(list.FindItemWithText(1, "None"), 0);
+    EXPECT_EQ(list.FindItemWithText(1, "s1"), -1);
+    EXPECT_FALSE(list.SetItemText(0, 2, "x")) << "no cell where no column is";
+}

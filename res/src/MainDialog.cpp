@@ -39,7 +39,10 @@ const DialogTemplate& MainDialog()
             {CheckBox, IDC_RECURSE, "Recurse subdirectories", 135, 37, 88, 12, tab},
             {TextLeft, IDC_LBL_ORIGINALS, "Original files", 7, 52, 65, 12, label},
             {EtchedLine, -1, "", 57, 58, 393, 1, visible, widen},
-            {ListView, IDC_ORIGINALS, "", 7, 67, 375, 198, tab | LVS_REPORT | LVS_SINGLESEL, originals},
+            // The group whose duplicates are listed stays marked while the
+            // duplicates list has the focus.
+            {ListView, IDC_ORIGINALS, "", 7, 67, 375, 198, tab | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
+                originals},
             {DefaultPushButton, IDC_START, "Start search", 387, 67, 63, 36, tab | BS_MULTILINE, right},
             {PushButton, IDC_CLEAR, "Clear", 387, 130, 63, 14, tab | BS_MULTILINE, besideOriginals(22)},
             {PushButton, IDC_SELECT_ALL, "Select all", 387, 170, 63, 14, tab, besideOriginals(44)},

@@ -1,5 +1,6 @@
 #include "search/ResultTable.h"
 
+#include "platform/ByteSize.h"
 #include "platform/Exceptions.h"
 
 namespace search {
@@ -9,6 +10,7 @@ void ResultTable::AddColumns()
     m_rows.InsertColumn(kPathColumn, "Relative path", LVCFMT_LEFT, 200);
     m_rows.InsertColumn(kSignatureColumn, "TRM signature", LVCFMT_CENTER, 200);
     m_rows.InsertColumn(kCountColumn, "Duplicates count", LVCFMT_RIGHT, 100);
+    m_rows.InsertColumn(kSizeColumn, kSizeHeading, LVCFMT_RIGHT, kSizeWidth);
 }
 
 CStringArray* ResultTable::DuplicatesOf(int row) const
@@ -44,6 +46,7 @@ int ResultTable::AddOriginalRow(const CString& relativePath, const char* signatu
     m_rows.SetItemText(row, kSignatureColumn, signature);
     m_rows.SetItemText(row, kCountColumn, kNoDuplicatesText);
     m_rows.SetItemData(row, 0);
+    ShowSize(row);
     return row;
 }
 
@@ -86,6 +89,7 @@ void ResultTable::SwapOriginal(int row, int entry)
     const CString formerOriginal = OriginalOf(row);
     m_rows.SetItemText(row, kPathColumn, duplicates->GetAt(entry));
     duplicates->SetAt(entry, formerOriginal);
+    ShowSize(row);
 }
 
 int ResultTable::FileSigned(const CString& relativePath, const char* signature, const FileIdentity& identity)
@@ -106,6 +110,18 @@ std::optional<ULONGLONG> ResultTable::SizeOf(const CString& relativePath) const
     if (const FileIdentity* identity = m_records.FileAt(relativePath))
         return identity->size;
     return std::nullopt;
+}
+
+CString ResultTable::SizeText(const CString& relativePath) const
+{
+    const std::optional<ULONGLONG> size = SizeOf(relativePath);
+    return size ? platform::ShortByteSize(*size) : CString();
+}
+
+void ResultTable::ShowSize(int row)
+{
+    if (m_rows.GetColumnCount() > kSizeColumn)
+        m_rows.SetItemText(row, kSizeColumn, SizeText(OriginalOf(row)));
 }
 
 void ResultTable::Clear()

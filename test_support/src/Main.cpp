@@ -1,6 +1,6 @@
 // The main of every dialog test: a Qt application on the offscreen platform,
-// the program's resources, a fixed locale, the test signature library and no
-// message box that a test did not ask for.
+// the program's resources, a fixed locale, the test signature library, and no
+// message box or request to the desktop that a test did not ask for.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,6 +12,7 @@
 #include "Internal.h"
 #include "platform/DialogTemplate.h"
 #include "res/Resource.h"
+#include "test_support/Desktop.h"
 #include "test_support/MessageBoxes.h"
 
 int main(int argc, char** argv)
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
     platform::SetResources(res::Table());
     test_support::UseTestSignatureLibrary();
     test_support::FailOnMessageBoxes();
+    test_support::FailOnDesktopRequests();
 
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -17,6 +17,12 @@ const MessageMap* CDupSearchDlg::GetMessageMap() const
         msg::Command<&CDupSearchDlg::OnBrowse>(IDC_BROWSE),
         msg::Command<&CDupSearchDlg::OnStartSearch>(IDC_START),
         msg::Notify<&CDupSearchDlg::OnOriginalsItemChanged>(LVN_ITEMCHANGED, IDC_ORIGINALS),
+        msg::Notify<&CDupSearchDlg::OnGetInfoTip>(LVN_GETINFOTIPA, IDC_ORIGINALS),
+        msg::Notify<&CDupSearchDlg::OnGetInfoTip>(LVN_GETINFOTIPA, IDC_DUPLICATES),
+        msg::Notify<&CDupSearchDlg::OnRowDoubleClick>(NM_DBLCLK, IDC_ORIGINALS),
+        msg::Notify<&CDupSearchDlg::OnRowDoubleClick>(NM_DBLCLK, IDC_DUPLICATES),
+        msg::Notify<&CDupSearchDlg::OnRowRightClick>(NM_RCLICK, IDC_ORIGINALS),
+        msg::Notify<&CDupSearchDlg::OnRowRightClick>(NM_RCLICK, IDC_DUPLICATES),
         msg::Command<&CDupSearchDlg::OnClear>(IDC_CLEAR),
         msg::Command<&CDupSearchDlg::OnSelectAll>(IDC_SELECT_ALL),
         msg::Command<&CDupSearchDlg::OnDeselectAll>(IDC_DESELECT_ALL),
@@ -78,7 +84,8 @@ BOOL CDupSearchDlg::OnInitDialog()
     m_table.AddColumns();
 
     m_lstDuplicates.SetExtendedStyle(m_lstDuplicates.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
-    m_lstDuplicates.InsertColumn(0, "Relative path", LVCFMT_LEFT, 500);
+    m_lstDuplicates.InsertColumn(kDuplicatePathColumn, "Relative path", LVCFMT_LEFT, 500);
+    m_lstDuplicates.InsertColumn(kDuplicateSizeColumn, search::kSizeHeading, LVCFMT_RIGHT, search::kSizeWidth);
 
     return TRUE;
 }

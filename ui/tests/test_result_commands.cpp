@@ -30,7 +30,7 @@ struct FixtureFile {
     unsigned size;
 };
 constexpr FixtureFile kFiles[] = {
-    {"a1.mp3", "A", 3000},
+    {"a1.mp3", "A", 7'412'345},
     {"a2.mp3", "A", 2000},
     {"sub/a3.mp3", "A", 1000},
     {"b1.mp3", "B", 2000},
@@ -445,6 +445,40 @@ TEST_F(CommandsTest, AssumeOriginalNeedsARowAndADuplicate)
         EXPECT_EQ(Column(0), pathsBefore);
         EXPECT_EQ(Shown(), shownBefore);
     }
+}
+
+// Each path has its size beside it, short in the cell and exact in the
+// tooltip; a promotion swaps the sizes with the paths, and a failure row
+// shows none.
+TEST_F(CommandsTest, SizesStandBesideTheirPathsAndFollowASwap)
+{
+    using Sizes = std::map<std::string, std::pair<std::string, std::string>>; // path: cell, tooltip
+    const auto shown = [](const CListCtrl& list, int sizeColumn) {
+        Sizes sizes;
+        for (int row = 0; row < list.GetItemCount(); ++row)
+            sizes[list.GetItemText(row, 0).str()] = {
+                list.GetItemText(row, sizeColumn).str(), list.InfoTip(row, sizeColumn).str()};
+        return sizes;
+    };
+    const auto originals = [&] { return shown(Originals(), 3); };
+    const auto duplicates = [&] { return shown(Duplicates(), 1); };
+    const std::pair<std::string, std::string> a1 {"7.4 MB", "7,412,345 bytes"}, a2 {"2.0 kB", "2,000 bytes"},
+        a3 {"1.0 kB", "1,000 bytes"};
+
+    EXPECT_EQ(originals(), (Sizes {{"a1.mp3", a1}, {"b1.mp3", {"2.0 kB", "2,000 bytes"}},
+                               {"c1.mp3", {"1.0 kB", "1,000 bytes"}}, {"f.mp3", {"", ""}}}));
+    // The sizes are the search's: showing a group reads nothing from the disk.
+    tree.File("a2.mp3", test_support::SignatureContent("A"), 9'000'000);
+    Focus("a1.mp3");
+    EXPECT_EQ(duplicates(), (Sizes {{"a2.mp3", a2}, {"sub/a3.mp3", a3}}));
+    EXPECT_EQ(Originals().GetItemText(Row("f.mp3"), 2), "") << "the failure row's count stays empty too";
+
+    Duplicates().UserSetSelectionMark(Duplicates().FindItemWithText(0, "sub/a3.mp3"));
+    Press(IDC_ASSUME_ORIGINAL);
+    ASSERT_NE(Row("sub/a3.mp3"), -1);
+    EXPECT_EQ(originals().at("sub/a3.mp3"), a3);
+    EXPECT_EQ(duplicates(), (Sizes {{"a2.mp3", a2}, {"a1.mp3", a1}}));
+    EXPECT_TRUE(boxes.Shown().empty());
 }
 
 TEST_F(CommandsTest, AssumeOriginalTwiceRestoresTheGroup)

@@ -309,19 +309,66 @@ TEST_F(ResultListsOnScreen, CheckBoxClickChecksTheGroupAndTheButtonsShowIt)
         EXPECT_FALSE(screen::IsShownChecked(originals, row)) << row;
 }
 
-TEST_F(ResultListsOnScreen, SelectionIsDrawnOnlyWhileTheListHasTheFocus)
+// Focus in "Duplicate files": the group shown keeps its mark in "Original
+// files", paler than where the keys go but plainly apart from the rows
+// around it; the duplicates list shows no selection once it loses the focus.
+TEST_F(ResultListsOnScreen, TheShownGroupStaysMarkedWhileTheDuplicatesHaveTheFocus)
 {
     CListCtrl& originals = List(IDC_ORIGINALS);
+    CListCtrl& duplicates = List(IDC_DUPLICATES);
     screen::ClickRow(originals, a);
-    ASSERT_TRUE(screen::HasFocus(originals));
-    EXPECT_TRUE(screen::IsSelectionDrawn(originals));
+    const std::uint32_t background = screen::DrawnRowColour(originals, b);
+    const std::uint32_t focusedSelection = screen::DrawnRowColour(originals, a);
+    EXPECT_NE(focusedSelection, background);
+    EXPECT_TRUE(screen::IsRowFramed(originals, a)) << "the focus frame";
+    EXPECT_FALSE(screen::IsRowFramed(originals, b));
+
+    screen::ClickRow(duplicates, 1);
+    ASSERT_TRUE(screen::HasFocus(duplicates));
+    const std::uint32_t kept = screen::DrawnRowColour(originals, a);
+    EXPECT_NE(kept, background) << "the original's row stays marked";
+    EXPECT_NE(kept, focusedSelection) << "and not as where the keys go";
+    EXPECT_EQ(screen::DrawnRowColour(originals, b), background);
+    EXPECT_FALSE(screen::IsRowFramed(originals, a)) << "the focus frame went with the focus";
+    EXPECT_EQ(screen::DrawnRowColour(duplicates, 1), focusedSelection);
+    EXPECT_TRUE(screen::IsRowFramed(duplicates, 1));
+    EXPECT_NE(screen::DrawnRowColour(duplicates, 0), focusedSelection);
+
     screen::Focus(Item(IDC_DIRECTORY));
-    EXPECT_FALSE(screen::HasFocus(originals));
-    EXPECT_TRUE(screen::HasFocus(Item(IDC_DIRECTORY)));
-    EXPECT_FALSE(screen::IsSelectionDrawn(originals));
-    EXPECT_TRUE(originals.GetItemState(a, LVIS_SELECTED)) << "only the drawing hides it";
-    screen::Focus(originals);
-    EXPECT_TRUE(screen::IsSelectionDrawn(originals));
+    EXPECT_FALSE(screen::IsSelectionDrawn(duplicates));
+    EXPECT_EQ(screen::DrawnRowColour(duplicates, 1), screen::DrawnRowColour(duplicates, 0));
+    EXPECT_TRUE(duplicates.GetItemState(1, LVIS_SELECTED)) << "only the drawing hides it";
+    EXPECT_EQ(screen::DrawnRowColour(originals, a), kept);
+    screen::Focus(duplicates);
+    EXPECT_TRUE(screen::IsSelectionDrawn(duplicates));
+}
+
+// A list that has the focus before any of its rows has shows it too.
+TEST_F(ResultListsOnScreen, AListFocusedBeforeAnyRowShowsItsFocus)
+{
+    for (int id : {IDC_ORIGINALS, IDC_DUPLICATES}) {
+        SCOPED_TRACE(id);
+        CListCtrl& list = List(id);
+        screen::Focus(Item(IDC_DIRECTORY));
+        const std::vector<std::uint32_t> without = screen::DrawnPixels(list);
+        screen::Focus(list);
+        ASSERT_EQ(list.GetNextItem(-1, LVNI_FOCUSED), -1);
+        EXPECT_NE(screen::DrawnPixels(list), without);
+    }
+}
+
+// Every button shows when it has the focus, from the start, before any key
+// has moved the focus.
+TEST_F(SearchOnScreen, TheFocusShowsOnEveryButtonFromTheStart)
+{
+    for (int id : {IDC_BROWSE, IDC_START, IDC_CLEAR, IDC_SELECT_ALL, IDC_DESELECT_ALL, IDC_INVERT, IDCANCEL}) {
+        SCOPED_TRACE(id);
+        screen::Focus(Item(IDC_DIRECTORY));
+        const std::vector<std::uint32_t> without = screen::DrawnPixels(Item(id));
+        screen::Focus(Item(id));
+        ASSERT_TRUE(screen::HasFocus(Item(id)));
+        EXPECT_NE(screen::DrawnPixels(Item(id)), without);
+    }
 }
 
 TEST_F(ResultListsOnScreen, ClearEmptiesBothListsOnScreen)
@@ -356,6 +403,53 @@ TEST_F(SearchOnScreen, LongPathsKeepTheirFileNameInSightAndWholeInTheTooltip)
         EXPECT_TRUE(drawn.ends_with(name)) << drawn;
         EXPECT_TRUE(drawn.starts_with("A ")) << drawn;
         EXPECT_EQ(screen::ShownToolTip(*list, 0, 0), path);
+    }
+}
+
+// At every window size the path column takes the width the other columns
+// leave; the file name stays whole while it fits, and at the smallest size
+// its end is still in sight. The sizes stand right-aligned beside.
+TEST_F(SearchOnScreen, PathsFillTheirColumnAndKeepTheNameInSightAtEverySize)
+{
+    const std::string original = "Downloads/Broken/knolls (partial download).mp3";
+    const std::string duplicate = "Downloads/Broken/Old copies/knolls (partial download) 128.mp3";
+    tree.File(original, SignatureContent("k"), 3000);
+    tree.File(duplicate, SignatureContent("k"), 1000);
+    StartSearch();
+    CListCtrl& originals = List(IDC_ORIGINALS);
+    CListCtrl& duplicates = List(IDC_DUPLICATES);
+    screen::ClickRow(originals, 0);
+    ASSERT_EQ(screen::ShownRowCount(duplicates), 1);
+    const std::string ellipsis = "\xe2\x80\xa6";
+    const screen::Size start = screen::WindowSize(dialog);
+
+    struct Case {
+        const char* name;
+        screen::Size size;
+        bool nameWhole; // false: only its end is in sight
+    };
+    for (const Case& c : {Case {"template", start, true}, Case {"larger", {start.width + 300, start.height}, true},
+             Case {"smallest", {1, 1}, false}}) {
+        SCOPED_TRACE(c.name);
+        screen::ResizeWindow(dialog, c.size);
+        for (const auto& [list, path, sizeColumn, tip] : {std::tuple {&originals, original, 3, "3,000 bytes"},
+                 std::tuple {&duplicates, duplicate, 1, "1,000 bytes"}}) {
+            SCOPED_TRACE(path);
+            const std::string name = path.substr(path.rfind('/') + 1);
+            const std::string drawn = screen::DrawnCell(*list, 0, 0);
+            if (drawn != path) {
+                EXPECT_NE(drawn.find(ellipsis), std::string::npos) << drawn;
+                EXPECT_TRUE(drawn.ends_with(c.nameWhole ? "/" + name : name.substr(name.size() - 6))) << drawn;
+            }
+            int columns = 0;
+            for (int column = 0; column < list->GetColumnCount(); ++column)
+                columns += screen::ShownColumnWidth(*list, column);
+            if (c.nameWhole) {
+                EXPECT_EQ(columns, screen::ShownRowWidth(*list)) << "the columns fill the list";
+            }
+            EXPECT_EQ(screen::ShownAlignment(*list, 0, sizeColumn), "right");
+            EXPECT_EQ(screen::ShownToolTip(*list, 0, sizeColumn), tip);
+        }
     }
 }
 

@@ -170,6 +170,12 @@ TEST_F(WindowTest, TheListsTakeTheRoomTheWindowGains)
         EXPECT_EQ(screen::ShownColumnWidth(List(IDC_ORIGINALS), 0), pathColumns[0] + c.dx) << "the path column";
         EXPECT_EQ(screen::ShownColumnWidth(List(IDC_DUPLICATES), 0), pathColumns[1] + c.dx) << "the path column";
         EXPECT_EQ(screen::ShownColumnWidth(List(IDC_ORIGINALS), 1), 200) << "the other columns keep theirs";
+        for (int id : {IDC_ORIGINALS, IDC_DUPLICATES}) {
+            int columns = 0;
+            for (int column = 0; column < List(id).GetColumnCount(); ++column)
+                columns += screen::ShownColumnWidth(List(id), column);
+            EXPECT_EQ(columns, screen::ShownRowWidth(List(id))) << "the columns fill list " << id;
+        }
     }
 
     screen::MaximiseWindow(dialog);
@@ -242,16 +248,32 @@ TEST_F(WindowTest, CaptionsAndCountersAreBoldTheRestIsNot)
 
 TEST_F(WindowTest, ResultListsShowTheirColumnsInPixels)
 {
-    const CListCtrl& originals = List(IDC_ORIGINALS);
-    const std::tuple<int, const char*, int> columns[] = {
-        {0, "Relative path", 200}, {1, "TRM signature", 200}, {2, "Duplicates count", 100}};
-    for (const auto& [column, heading, width] : columns) {
-        EXPECT_EQ(screen::ShownHeading(originals, column), heading);
-        EXPECT_EQ(screen::ShownColumnWidth(originals, column), width);
+    struct Column {
+        int list, column;
+        const char* heading;
+        int format, width;
+    };
+    for (const Column& c : {Column {IDC_ORIGINALS, 0, "Relative path", LVCFMT_LEFT, 200},
+             Column {IDC_ORIGINALS, 1, "TRM signature", LVCFMT_CENTER, 200},
+             Column {IDC_ORIGINALS, 2, "Duplicates count", LVCFMT_RIGHT, 100},
+             Column {IDC_ORIGINALS, 3, "Size", LVCFMT_RIGHT, 80},
+             Column {IDC_DUPLICATES, 0, "Relative path", LVCFMT_LEFT, 500},
+             Column {IDC_DUPLICATES, 1, "Size", LVCFMT_RIGHT, 80}}) {
+        SCOPED_TRACE(std::to_string(c.list) + " column " + std::to_string(c.column));
+        const CListCtrl& list = List(c.list);
+        EXPECT_EQ(list.GetColumn(c.column).heading, c.heading);
+        EXPECT_EQ(list.GetColumn(c.column).format, c.format);
+        EXPECT_EQ(list.GetColumn(c.column).width, c.width);
+        EXPECT_EQ(screen::ShownHeading(list, c.column), c.heading);
+        // The path column starts at its width and takes what the others
+        // leave (TheListsTakeTheRoomTheWindowGains).
+        if (c.column != 0) {
+            EXPECT_EQ(screen::ShownColumnWidth(list, c.column), c.width);
+        }
     }
-    EXPECT_EQ(screen::ShownHeading(List(IDC_DUPLICATES), 0), "Relative path");
-    EXPECT_EQ(screen::ShownColumnWidth(List(IDC_DUPLICATES), 0), 500);
-    EXPECT_TRUE(screen::ShowsGrid(originals));
+    EXPECT_EQ(List(IDC_ORIGINALS).GetColumnCount(), 4);
+    EXPECT_EQ(List(IDC_DUPLICATES).GetColumnCount(), 2);
+    EXPECT_TRUE(screen::ShowsGrid(List(IDC_ORIGINALS)));
     EXPECT_TRUE(screen::ShowsGrid(List(IDC_DUPLICATES)));
 }
 

@@ -46,6 +46,32 @@ struct NMLISTVIEW {
 
 inline constexpr UINT LVN_ITEMCHANGED = static_cast<UINT>(-101);
 
+// A double click, or a click of the right button, on a row: sent to the
+// parent with the row under the mouse and its column. Neither changes the
+// row's state.
+inline constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
+inline constexpr UINT NM_RCLICK = static_cast<UINT>(-5);
+struct NMITEMACTIVATE {
+    NMHDR hdr;
+    int iItem = -1;
+    int iSubItem = 0;
+};
+
+// Asks the parent for a cell's tooltip: pszText holds the cell's text on the
+// way in, in a buffer of cchTextMax bytes with the terminator, and the
+// parent may write another text there.
+inline constexpr UINT LVN_GETINFOTIPA = static_cast<UINT>(-157);
+inline constexpr int INFOTIPSIZE = 1024;
+struct NMLVGETINFOTIPA {
+    NMHDR hdr;
+    DWORD dwFlags = 0;
+    char* pszText = nullptr;
+    int cchTextMax = 0;
+    int iItem = -1;
+    int iSubItem = 0;
+    LPARAM lParam = 0;
+};
+
 namespace platform {
 
 // The drawing side of a list: told about rows so it never copies them.
@@ -74,6 +100,8 @@ public:
 
     // Columns
     int InsertColumn(int column, const char* heading, int format = LVCFMT_LEFT, int width = -1);
+    // Takes the column and its cells out of every row.
+    BOOL DeleteColumn(int column);
     int GetColumnCount() const { return static_cast<int>(m_columns.size()); }
     const Column& GetColumn(int column) const { return m_columns.at(static_cast<size_t>(column)); }
 
@@ -104,6 +132,10 @@ public:
     // Layer-internal: the user's actions, as the view reports them.
     void UserSetState(int item, UINT state, UINT mask) { SetItemState(item, state, mask); }
     void UserSetSelectionMark(int item) { m_nSelectionMark = item; }
+    // NM_DBLCLK or NM_RCLICK on a row.
+    void UserActivated(UINT code, int item, int subItem);
+    // The cell's tooltip, as the parent answers LVN_GETINFOTIPA.
+    CString InfoTip(int item, int subItem) const;
 
 private:
     struct Row {

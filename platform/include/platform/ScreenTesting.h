@@ -4,6 +4,7 @@
 // what those widgets show. Linked into tests only (platform_screen_testing).
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -62,6 +63,13 @@ enum class Modifier { None, Control, Shift };
 void ClickRow(CListCtrl& list, int row, Modifier held = Modifier::None, int column = -1);
 // A click on a row's check box.
 void ClickCheckBox(CListCtrl& list, int row);
+// A double click on a row, in the middle of a column's cell (by default the
+// last column).
+void DoubleClickRow(CListCtrl& list, int row, int column = -1);
+// A right click on a row: returns the items of the pop-up menu it opened
+// ("" for a separator; none when no menu opened), choosing the one with the
+// text given or closing the menu without a choice.
+std::vector<std::string> RightClickRow(CListCtrl& list, int row, const std::string& choose = {});
 // Focuses the edit, selects its text and types over it.
 void TypeInto(CWnd& edit, const std::string& text);
 // Chooses an item of a drop-down list as a user would.
@@ -89,6 +97,8 @@ std::string ShownHeading(const CListCtrl& list, int column);
 std::string DrawnCell(const CListCtrl& list, int row, int column);
 std::string ShownToolTip(const CListCtrl& list, int row, int column);
 int ShownColumnWidth(const CListCtrl& list, int column);
+// The width inside the list's frame and scroll bar that its rows are shown in.
+int ShownRowWidth(const CListCtrl& list);
 bool IsShownChecked(const CListCtrl& list, int row);
 // "left", "center" or "right": how a cell's text is aligned.
 std::string ShownAlignment(const CListCtrl& list, int row, int column);
@@ -99,6 +109,12 @@ int ShownFocusRow(const CListCtrl& list);
 int ShownPageRows(const CListCtrl& list);
 // Whether a selected row is drawn highlighted right now.
 bool IsSelectionDrawn(const CListCtrl& list);
+// The colour a row is drawn in (its most frequent pixel), as 0xRRGGBB.
+std::uint32_t DrawnRowColour(const CListCtrl& list, int row);
+// Whether a frame is drawn down the row's left edge, apart from its fill.
+bool IsRowFramed(const CListCtrl& list, int row);
+// A picture of the control as it is drawn now, pixel by pixel (0xRRGGBB).
+std::vector<std::uint32_t> DrawnPixels(const CWnd& control);
 bool ShowsGrid(const CListCtrl& list);
 bool IsShownChecked(const CWnd& checkBox);
 int ShownProgress(const CWnd& progressBar);

@@ -2,6 +2,8 @@
 // The shell's folder browser. The user picks a folder; the answer is an
 // item-id list, turned into a path with SHGetPathFromIDListA and freed through
 // the shell's allocator. A test answers the chooser instead of a screen.
+// Also the shell's ways to hand a file to the desktop: opening it with its
+// application, showing it in its folder.
 
 #include <cstdint>
 #include <functional>
@@ -15,7 +17,9 @@ class CWnd;
 using HRESULT = std::int32_t;
 using ULONG = std::uint32_t;
 inline constexpr HRESULT S_OK = 0;
+inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005);
 inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057);
+inline constexpr bool FAILED(HRESULT result) { return result < 0; }
 
 inline constexpr UINT BIF_RETURNONLYFSDIRS = 0x0001;
 // The resizable chooser that can also make new folders.
@@ -63,6 +67,31 @@ protected:
 
 HRESULT SHGetMalloc(IMalloc** allocator);
 
+// The item-id list of the file or folder at path, or null when nothing is
+// there; freed with ILFree.
+LPITEMIDLIST ILCreateFromPathA(const char* path);
+void ILFree(LPITEMIDLIST item);
+
+// Opens a file with the desktop's default application for its type; the
+// "open" operation is the only one. Above 32 once the application has been
+// asked to open it; otherwise why not: SE_ERR_FNF no file is there,
+// SE_ERR_ACCESSDENIED it cannot be read, SE_ERR_NOASSOC nothing on this
+// desktop opens files (or another operation was asked for).
+using HINSTANCE = std::intptr_t;
+inline constexpr HINSTANCE SE_ERR_FNF = 2;
+inline constexpr HINSTANCE SE_ERR_ACCESSDENIED = 5;
+inline constexpr HINSTANCE SE_ERR_NOASSOC = 31;
+inline constexpr int SW_SHOWNORMAL = 1;
+HINSTANCE ShellExecuteA(CWnd* owner, const char* operation, const char* file, const char* parameters,
+    const char* directory, int showCommand);
+
+// Shows the folder that holds an item in the file manager, the item
+// selected (cidl 0: pidlFolder is the item itself, the only form known):
+// through the file manager's D-Bus interface, or where no file manager
+// answers, by opening the folder with its application. E_INVALIDARG for no
+// item, E_FAIL when neither could be asked.
+HRESULT SHOpenFolderAndSelectItems(LPCITEMIDLIST pidlFolder, UINT cidl, LPCITEMIDLIST* apidl, DWORD flags);
+
 namespace platform {
 
 // What the chooser is asked to show.
@@ -79,5 +108,13 @@ using FolderChooser = std::function<std::optional<std::string>(const FolderChoos
 
 // Answers every folder chooser instead of showing it (nullptr shows it again).
 void SetFolderChooserForTesting(FolderChooser chooser);
+
+// What the shell asks of the desktop, for a file that is there: to open it,
+// or to show it in its folder. A handler answers whether that was done.
+enum class DesktopRequest { Open, ShowInFolder };
+using DesktopHandler = std::function<bool(DesktopRequest request, const std::string& path)>;
+// Answers every request instead of the desktop (nullptr asks the desktop
+// again).
+void SetDesktopForTesting(DesktopHandler handler);
 
 } // namespace platform

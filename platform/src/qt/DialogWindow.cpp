@@ -144,6 +144,9 @@ void DialogWindow::ShowActive()
         CentreInPlace();
     }
     activateWindow();
+    // The styles draw a focus frame only once the keyboard has moved the
+    // focus; the user sees where the keys go from the start.
+    setAttribute(Qt::WA_KeyboardFocusChange);
     FocusFirstTabStop();
 }
 

@@ -71,8 +71,9 @@ QVariant ListModel::data(const QModelIndex& index, int role) const
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return Shown(m_list->GetItemText(row, column));
+    case Qt::ToolTipRole:
+        return Shown(m_list->InfoTip(row, column));
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(ColumnAlignment(m_list->GetColumn(column).format));
     case Qt::CheckStateRole:

@@ -4,10 +4,12 @@
 // control's selection, focus, mark and checks, which tells the dialog, and
 // the view then shows what the control holds.
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QTableView>
@@ -27,9 +29,8 @@ constexpr UINT kChecked = 2;
 
 class ListView final : public ControlWidget<QTableView, ListControlView> {
 public:
-    ListView(CListCtrl& list, bool showSelectionAlways, int templateWidth, QWidget* parent)
-        : ControlWidget(list, parent), m_model(list), m_showSelectionAlways(showSelectionAlways),
-          m_templateWidth(templateWidth)
+    ListView(CListCtrl& list, bool showSelectionAlways, QWidget* parent)
+        : ControlWidget(list, parent), m_model(list), m_showSelectionAlways(showSelectionAlways)
     {
         setModel(&m_model);
         ShowSelection(false);
@@ -48,6 +49,13 @@ public:
         horizontalHeader()->setSectionsMovable(false);
         connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &ListView::PushSelection);
         connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &ListView::PushFocus);
+        // The focus frame spans the row, wider than the cells Qt repaints.
+        connect(selectionModel(), &QItemSelectionModel::currentChanged, viewport(), qOverload<>(&QWidget::update));
+        // A column the user widens or narrows gives or takes the path's width.
+        connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+            if (column != 0)
+                FillPathColumn();
+        });
     }
 
     void RowsInserted(int first, int count) override
@@ -94,7 +102,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QTableView::resizeEvent(event);
-        ShowColumnWidths();
+        FillPathColumn();
+    }
+
+    // The viewport also changes width when a scroll bar comes or goes.
+    bool viewportEvent(QEvent* event) override
+    {
+        const bool handled = QTableView::viewportEvent(event);
+        if (event->type() == QEvent::Resize)
+            FillPathColumn();
+        return handled;
     }
 
     void mousePressEvent(QMouseEvent* event) override
@@ -122,8 +139,27 @@ protected:
             MoveTo(index.row());
     }
 
-    // The second press of a double click is one more press.
-    void mouseDoubleClickEvent(QMouseEvent* event) override { mousePressEvent(event); }
+    // The second press of a double click is one more press; on a row, away
+    // from its check box, the parent then hears of the double click.
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        mousePressEvent(event);
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (event->button() == Qt::LeftButton && index.isValid() && m_pressedCheckBox < 0)
+            Guarded([&] { List().UserActivated(NM_DBLCLK, index.row(), index.column()); });
+    }
+
+    // A right click on a row goes to the parent, and moves nothing.
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        const QModelIndex index = indexAt(event->pos());
+        if (event->reason() != QContextMenuEvent::Mouse || !index.isValid()) {
+            event->ignore();
+            return;
+        }
+        event->accept();
+        Guarded([&] { List().UserActivated(NM_RCLICK, index.row(), index.column()); });
+    }
 
     void mouseReleaseEvent(QMouseEvent* event) override
     {
@@ -217,6 +253,28 @@ protected:
     {
         ShowSelection(false);
         QTableView::focusOutEvent(event);
+        viewport()->update();
+    }
+
+    // While the list has the keyboard focus, a dotted frame marks the
+    // focused row across all its columns, selected or not; before any row
+    // has the focus, it runs round the whole list.
+    void paintEvent(QPaintEvent* event) override
+    {
+        QTableView::paintEvent(event);
+        if (!hasFocus())
+            return;
+        const int row = currentIndex().row();
+        const bool onRow = row >= 0 && row < m_model.rowCount();
+        const QRect frame =
+            (onRow ? QRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row)) : viewport()->rect())
+                .adjusted(0, 0, -1, -1);
+        if (!frame.intersects(event->rect()))
+            return;
+        QPainter painter(viewport());
+        const bool selected = onRow && selectionModel()->isSelected(currentIndex());
+        painter.setPen(QPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text), 1, Qt::DotLine));
+        painter.drawRect(frame);
     }
 
 private:
@@ -230,19 +288,38 @@ private:
 
     CListCtrl& List() const { return m_model.List(); }
 
-    // The first column, the path, takes whatever width the list has gained
-    // over its template.
+    // The columns' own widths; the first, the path, starts at its own too,
+    // then takes the width the others leave.
     void ShowColumnWidths()
     {
         const CListCtrl& list = List();
-        const int gained = width() - m_templateWidth;
         for (int column = 0; column < list.GetColumnCount(); ++column)
-            if (int width = list.GetColumn(column).width; width >= 0) {
-                if (column == 0)
-                    width = std::max(std::min(width, 50), width + gained);
+            if (const int width = list.GetColumn(column).width; width >= 0)
                 horizontalHeader()->resizeSection(column, width);
-            }
+        FillPathColumn();
     }
+
+    // The path column fills the view beside the others, at every size, but
+    // never narrower than a file name's end needs: below that the list
+    // scrolls sideways.
+    void FillPathColumn()
+    {
+        QHeaderView& header = *horizontalHeader();
+        if (header.count() == 0)
+            return;
+        int others = 0;
+        for (int column = 1; column < header.count(); ++column)
+            others += header.sectionSize(column);
+        // Before the list is first shown its viewport is not laid out yet.
+        const int room = isVisible() ? viewport()->width() : contentsRect().width();
+        const int narrowest =
+            std::min(std::max(0, List().GetColumn(0).width), kPathColumnChars * fontMetrics().averageCharWidth());
+        const int width = std::max(narrowest, room - others);
+        if (header.sectionSize(0) != width)
+            header.resizeSection(0, width);
+    }
+    // The characters the path column keeps room for at the least.
+    static constexpr int kPathColumnChars = 16;
     bool Single() const { return List().IsSingleSelection(); }
     bool HasCheckBoxes() const { return (List().GetExtendedStyle() & LVS_EX_CHECKBOXES) != 0; }
 
@@ -365,19 +442,25 @@ private:
         MoveTo(current.row());
     }
 
-    // A list without the show-selection-always style draws no selection
-    // while another control has the focus: its highlight is then the
-    // background.
-    void ShowSelection(bool shown)
+    // While another control has the focus, a list with the
+    // show-selection-always style draws its selection in a paler highlight
+    // with plain text (still plainly marked, and plainly not where the keys
+    // go); one without draws none: its highlight is then the background.
+    void ShowSelection(bool focused)
     {
         QPalette colours = QApplication::palette(this);
-        if (!shown && !m_showSelectionAlways)
+        if (!focused)
             for (auto group : {QPalette::Active, QPalette::Inactive}) {
-                colours.setColor(group, QPalette::Highlight, colours.color(group, QPalette::Base));
+                const QColor base = colours.color(group, QPalette::Base);
+                const QColor highlight = colours.color(group, QPalette::Highlight);
+                const QColor pale = QColor::fromRgbF(Mix(highlight.redF(), base.redF()),
+                    Mix(highlight.greenF(), base.greenF()), Mix(highlight.blueF(), base.blueF()));
+                colours.setColor(group, QPalette::Highlight, m_showSelectionAlways ? pale : base);
                 colours.setColor(group, QPalette::HighlightedText, colours.color(group, QPalette::Text));
             }
         setPalette(colours);
     }
+    static float Mix(float highlight, float base) { return 0.4f * highlight + 0.6f * base; }
 
     // Brings the view's selection and current row in line with the control.
     void ShowRowState(int item)
@@ -401,15 +484,14 @@ private:
     const bool m_showSelectionAlways;
     bool m_syncing = false;
     int m_pressedCheckBox = -1;
-    const int m_templateWidth;
 };
 
 } // namespace
 
 ViewPtr MakeListView(CWnd& control, const ControlTemplate& item, QWidget* parent, const QRect& rect)
 {
-    auto view = std::make_unique<ListView>(
-        static_cast<CListCtrl&>(control), (item.style & LVS_SHOWSELALWAYS) != 0, rect.width(), parent);
+    auto view =
+        std::make_unique<ListView>(static_cast<CListCtrl&>(control), (item.style & LVS_SHOWSELALWAYS) != 0, parent);
     view->setGeometry(rect);
     view->ShowAll();
     return view;

@@ -17,8 +17,10 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 };
 
-// The path as it fits in room pixels: whole, or with "…" for the middle of
-// its folders, or for the middle of the file name when even that is too long.
+// The path as it fits in room pixels: whole; or with "…" for the middle of
+// its folders, the file name whole; or "…/" and the name with "…" for its
+// middle; at the narrowest, "…" and the name's end. Whatever is left out
+// shows as "…".
 QString ElidePath(const QString& path, const QFontMetrics& metrics, int room);
 
 } // namespace platform::qt

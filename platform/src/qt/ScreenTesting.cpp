@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 
 #include "DialogWindow.h"
@@ -243,6 +245,47 @@ void ClickCheckBox(CListCtrl& list, int row)
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, box.center());
 }
 
+void DoubleClickRow(CListCtrl& list, int row, int column)
+{
+    auto& view = As<QTableView>(list);
+    const QModelIndex at = Cell(view, row, column >= 0 ? column : std::max(0, view.model()->columnCount() - 1));
+    view.scrollTo(at);
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(at).center());
+}
+
+std::vector<std::string> RightClickRow(CListCtrl& list, int row, const std::string& choose)
+{
+    std::vector<std::string> shown;
+    const QPointer<QTimer> watcher = WhenReady([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
+        [&shown, choose] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QAction* chosen = nullptr;
+            for (QAction* action : menu->actions()) {
+                shown.push_back(action->isSeparator() ? std::string() : Bytes(action->text()));
+                if (!action->isSeparator() && Bytes(action->text()) == choose)
+                    chosen = action;
+            }
+            if (chosen)
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+            else
+                menu->close();
+        },
+        2000);
+    auto& view = As<QTableView>(list);
+    const QModelIndex at = Cell(view, row, std::max(0, view.model()->columnCount() - 1));
+    view.scrollTo(at);
+    const QPoint point = view.visualRect(at).center();
+    // The press and release the menu follows, as the window system sends them.
+    QTest::mouseClick(view.viewport(), Qt::RightButton, {}, point);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, point, view.viewport()->mapToGlobal(point));
+    QApplication::sendEvent(view.viewport(), &event);
+    if (watcher) {
+        watcher->stop();
+        watcher->deleteLater();
+    }
+    return shown;
+}
+
 void TypeInto(CWnd& edit, const std::string& text)
 {
     auto& line = As<QLineEdit>(edit);
@@ -397,6 +440,11 @@ int ShownColumnWidth(const CListCtrl& list, int column)
     return As<QTableView>(list).horizontalHeader()->sectionSize(column);
 }
 
+int ShownRowWidth(const CListCtrl& list)
+{
+    return As<QTableView>(list).viewport()->width();
+}
+
 bool IsShownChecked(const CListCtrl& list, int row)
 {
     const auto& view = As<QTableView>(list);
@@ -449,6 +497,62 @@ bool IsSelectionDrawn(const CListCtrl& list)
             if (const QRgb pixel = drawn.pixel(x, y) | 0xFF000000u; pixel == (active | 0xFF000000u) || pixel == (inactive | 0xFF000000u))
                 return true;
     return false;
+}
+
+namespace {
+
+// The row's rectangle in the pixels of a picture of the list's viewport.
+QRect RowPixels(const QTableView& view, const QImage& picture, int row)
+{
+    const qreal ratio = picture.devicePixelRatio();
+    const int top = qRound(view.rowViewportPosition(row) * ratio);
+    const int bottom = qRound((view.rowViewportPosition(row) + view.rowHeight(row)) * ratio);
+    return QRect(0, top, picture.width(), bottom - top) & picture.rect();
+}
+
+std::uint32_t MostFrequent(const QImage& picture, const QRect& area)
+{
+    std::map<std::uint32_t, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[picture.pixel(x, y) & 0xFFFFFFu];
+    const auto most = std::max_element(
+        counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most == counts.end() ? 0 : most->first;
+}
+
+} // namespace
+
+std::uint32_t DrawnRowColour(const CListCtrl& list, int row)
+{
+    auto& view = As<QTableView>(list);
+    const QImage picture = view.viewport()->grab().toImage();
+    return MostFrequent(picture, RowPixels(view, picture, row));
+}
+
+bool IsRowFramed(const CListCtrl& list, int row)
+{
+    auto& view = As<QTableView>(list);
+    const QImage picture = view.viewport()->grab().toImage();
+    const QRect area = RowPixels(view, picture, row);
+    const std::uint32_t fill = MostFrequent(picture, area);
+    // The row's first column of pixels, down to its grid line.
+    const int gridLine = qRound(picture.devicePixelRatio());
+    for (int y = area.top(); y <= area.bottom() - gridLine; ++y)
+        if ((picture.pixel(area.left(), y) & 0xFFFFFFu) != fill)
+            return true;
+    return false;
+}
+
+std::vector<std::uint32_t> DrawnPixels(const CWnd& control)
+{
+    const QImage picture = WidgetOf(control).grab().toImage().convertToFormat(QImage::Format_RGB32);
+    std::vector<std::uint32_t> pixels;
+    pixels.reserve(static_cast<size_t>(picture.width()) * static_cast<size_t>(picture.height()));
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            pixels.push_back(picture.pixel(x, y) & 0xFFFFFFu);
+    return pixels;
 }
 
 bool ShowsGrid(const CListCtrl& list)

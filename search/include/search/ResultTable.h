@@ -3,10 +3,12 @@
 // store: one row per group of identical files, in the order they were met.
 // Column 0 holds the original's path relative to the search root, column 1
 // the signature (or the failure text), column 2 the duplicates count ("None"
-// without any, empty on a failure row); a row's item data points at its
+// without any, empty on a failure row), column 3 the original's size in its
+// short form (empty on a failure row); a row's item data points at its
 // duplicate list, which the table owns. Beside the rows the table keeps what
 // the search saw of each file and folder (FileRecords), so that a later
-// command can tell whether a path still leads to the same file.
+// command can tell whether a path still leads to the same file; every size
+// shown is the one recorded there when the file was signed.
 //
 // A list control needs no window to hold rows: a caller without a dialog
 // gives the table a CListCtrl of its own and calls AddColumns once.
@@ -26,6 +28,10 @@ namespace search {
 inline constexpr int kPathColumn = 0;
 inline constexpr int kSignatureColumn = 1;
 inline constexpr int kCountColumn = 2;
+inline constexpr int kSizeColumn = 3;
+// The size column's heading and width, in both result lists.
+inline constexpr const char* kSizeHeading = "Size";
+inline constexpr int kSizeWidth = 80;
 inline constexpr const char* kSignatureFailedText = "An error occured while calculating TRM";
 inline constexpr const char* kNoDuplicatesText = "None";
 // Column 1 of the failure rows that no signature call made; each names why the
@@ -42,7 +48,7 @@ public:
     ResultTable(const ResultTable&) = delete;
     ResultTable& operator=(const ResultTable&) = delete;
 
-    // Inserts the table's three columns into a list that has none.
+    // Inserts the table's four columns into a list that has none.
     void AddColumns();
 
     int RowCount() const { return m_rows.GetItemCount(); }
@@ -75,6 +81,9 @@ public:
     // The size a listed file had when it was signed.
     std::optional<ULONGLONG> SizeOf(const CString& relativePath) const;
 
+    // That size in its short form, or empty.
+    CString SizeText(const CString& relativePath) const;
+
     FileRecords& Records() { return m_records; }
     const FileRecords& Records() const { return m_records; }
 
@@ -82,6 +91,10 @@ public:
     void Clear();
 
 private:
+    // Writes the size of the row's original into its size column, where
+    // the list has one.
+    void ShowSize(int row);
+
     CListCtrl& m_rows;
     std::vector<std::unique_ptr<CStringArray>> m_lists;
     // Rows are only ever appended, so a row's index is its place here.

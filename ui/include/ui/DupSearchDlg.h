@@ -23,6 +23,9 @@ public:
     ~CDupSearchDlg() override;
 
     static constexpr UINT IDD = IDD_MAIN;
+    // The columns of the duplicates view.
+    static constexpr int kDuplicatePathColumn = 0;
+    static constexpr int kDuplicateSizeColumn = 1;
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
@@ -57,8 +60,18 @@ protected:
     void OnDeleteDuplicates();
     void OnAssumeOriginal();
 
+    // A listed file opened or shown in its folder, from either list.
+    void OnRowDoubleClick(NMHDR* notification, LRESULT* result);
+    void OnRowRightClick(NMHDR* notification, LRESULT* result);
+    // The full path of a row of list 1001 or 1006, or empty for no row.
+    CString ListedPath(UINT listId, int row) const;
+    void OpenListedFile(const CString& path);
+    void ShowListedFile(const CString& path);
+
     // The dialog's side of the result table.
     void FillDuplicatesView(const CStringArray* duplicates);
+    // A size cell's tooltip: the exact byte count.
+    void OnGetInfoTip(NMHDR* notification, LRESULT* result);
     CStringArray* DuplicatesOf(int row) const { return m_table.DuplicatesOf(row); }
     BOOL GetRowCheck(int row) const;
     void SetRowCheck(int row, BOOL checked);
