@@ -4,6 +4,7 @@
 
 #include "audio_source.h"
 #include "matcher.h"
+#include "stream_digest.h"
 #include "vector_state.h"
 
 #include <cstring>
@@ -14,7 +15,7 @@ namespace {
 constexpr int kOk = 0;
 constexpr int kFailed = 1;
 
-int generate(trm::Opener open, const char *path, char *signature) noexcept
+int generate(trm::Opener open, trm::Digester digest, const char *path, char *signature) noexcept
 {
     trm::clearUpperVectorState();
     try {
@@ -27,7 +28,8 @@ int generate(trm::Opener open, const char *path, char *signature) noexcept
         const std::unique_ptr<trm::AudioSource> source = open(path);
         if (!source)
             return kFailed;
-        const std::string text = matcher.sign(*source, path, open);
+        // Only once the file has shown it is audio of this format.
+        const std::string text = matcher.sign(*source, path, open, digest(path));
         if (text.empty() || text.size() >= TRM_SIGNATURE_BUFFER_SIZE)
             return kFailed;
         std::memcpy(signature, text.c_str(), text.size() + 1);
@@ -41,10 +43,10 @@ int generate(trm::Opener open, const char *path, char *signature) noexcept
 
 extern "C" TRM_API int MP3_generateTRM(const char *path, char *signature, int, const char *, int)
 {
-    return generate(trm::openMpeg, path, signature);
+    return generate(trm::openMpeg, trm::digestMpegStream, path, signature);
 }
 
 extern "C" TRM_API int OggVorbis_generateTRM(const char *path, char *signature, int, const char *, int)
 {
-    return generate(trm::openVorbis, path, signature);
+    return generate(trm::openVorbis, trm::digestVorbisStream, path, signature);
 }

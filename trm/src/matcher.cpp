@@ -423,23 +423,37 @@ std::string Matcher::text(const Key &key)
     return out;
 }
 
-std::string Matcher::sign(AudioSource &source, const char *path, Opener open)
+std::string Matcher::sign(AudioSource &source, const char *path, Opener open,
+                          const std::optional<StreamDigest> &digest)
+{
+    if (digest)
+        if (const auto it = byStream_.find(*digest); it != byStream_.end())
+            return text(it->second->key);
+    const Group *g = place(source, path, open);
+    if (!g)
+        return {};
+    if (digest)
+        byStream_.emplace(*digest, g);
+    return text(g->key);
+}
+
+const Matcher::Group *Matcher::place(AudioSource &source, const char *path, Opener open)
 {
     std::optional<StretchReader> reader = StretchReader::open(source);
     if (!reader)
-        return {};
+        return nullptr;
     std::optional<Outline> o = takeOutline(*reader);
     if (!o)
-        return {};
+        return nullptr;
     if (o->silent) {
         if (const Group *g = findSilent(*o))
-            return text(g->key);
+            return g;
     } else {
         const std::optional<const Group *> g = find(*reader, *o, path, open);
         if (!g)
-            return {};
+            return nullptr;
         if (*g)
-            return text((*g)->key);
+            return *g;
     }
     const Key key = freshKey(*o);
     groups_.push_back({*o, path, open, key, {}, Group::Dense::NotRead});
@@ -448,7 +462,7 @@ std::string Matcher::sign(AudioSource &source, const char *path, Opener open)
         bySilentLength_[bucketOf(o->durationMs, rules_.silentToleranceMs)].push_back(index);
     else
         byAudible_[bucketOf(audibleMs(*o), kAudibleBucketMs)].push_back(index);
-    return text(key);
+    return &groups_.back();
 }
 
 } // namespace trm

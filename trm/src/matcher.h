@@ -10,6 +10,7 @@
 
 #include "audio_source.h"
 #include "dense.h"
+#include "stream_digest.h"
 
 #include <cstdint>
 #include <deque>
@@ -82,8 +83,10 @@ public:
     // The text of the group the stream belongs to, opening a new group when
     // it matches none: 32 lowercase hex digits; empty when the stream does
     // not decode. `open` opens `path` as `source` again, should a later file
-    // need a closer look at this one.
-    std::string sign(AudioSource &source, const char *path, Opener open);
+    // need a closer look at this one. A stream whose `digest` was seen
+    // before gets the text it got then, without a comparison.
+    std::string sign(AudioSource &source, const char *path, Opener open,
+                     const std::optional<StreamDigest> &digest = std::nullopt);
 
     std::size_t groupCount() const { return groups_.size(); }
 
@@ -116,6 +119,8 @@ private:
     class HalfwayReader;
     class DenseLoad;
 
+    // The group the stream joins or opens; null when it does not decode.
+    const Group *place(AudioSource &source, const char *path, Opener open);
     // Empty when the file itself fails to decode on the way. Fills the
     // outline's anchor prints.
     // `open` opens the new file at `path` again, should a second source help
@@ -135,6 +140,10 @@ private:
     std::deque<Group> groups_;
     std::unordered_map<std::int64_t, std::vector<std::uint32_t>> byAudible_, bySilentLength_;
     std::unordered_set<Key, KeyHash> issued_;
+    // Every stream signed, by its digest: whatever groups opened since, and
+    // whichever of them a comparison would favour now, a copy of a stream
+    // lands where the stream did. Groups never move in the deque.
+    std::unordered_map<StreamDigest, const Group *, StreamDigestHash> byStream_;
     // Groups whose compared prints are kept, and their bytes in all.
     std::vector<std::uint32_t> kept_;
     std::size_t keptBytes_ = 0;

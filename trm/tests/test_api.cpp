@@ -9,7 +9,12 @@
 
 #include <array>
 #include <cstring>
+#include <algorithm>
+#include <filesystem>
 #include <map>
+#include <random>
+#include <set>
+#include <tuple>
 
 namespace {
 
@@ -166,6 +171,64 @@ TEST_F(Api, ShortFilesAreSignedFromHalfASecondOn)
         texts.push_back(o.text);
     }
     EXPECT_NE(texts[0], texts[1]);
+}
+
+// Byte-identical and retagged copies in other folders, among near copies
+// of the same speech, in shuffled orders, each order in a fresh load.
+TEST(ApiCopies, ShareATextInAnyOrder)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("trm-copies-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir / "elsewhere");
+    struct File {
+        std::string path;
+        int stream; // 0: a near copy, on its own
+    };
+    std::vector<File> files;
+    for (const auto &[name, stream, copied] : {std::tuple{"a.mp3", 1, true}, std::tuple{"a_retag.mp3", 1, false},
+                                              std::tuple{"a_noheader.mp3", 2, true}, std::tuple{"a_v6.mp3", 0, false},
+                                              std::tuple{"a_gain.mp3", 0, false}, std::tuple{"a.ogg", 3, true},
+                                              std::tuple{"a_retag.ogg", 3, false}, std::tuple{"a_longtag.ogg", 3, false},
+                                              std::tuple{"a_q2.ogg", 0, false}, std::tuple{"a_gain.ogg", 0, false}}) {
+        files.push_back({fixture(name), stream});
+        if (copied) {
+            const std::filesystem::path copy = dir / "elsewhere" / name;
+            std::filesystem::copy_file(fixture(name), copy, std::filesystem::copy_options::overwrite_existing);
+            files.push_back({copy.string(), stream});
+        }
+    }
+    std::mt19937 rng(23);
+    for (int order = 0; order < 6; ++order) {
+        std::shuffle(files.begin(), files.end(), rng);
+        Library lib;
+        ASSERT_TRUE(lib.loaded());
+        std::map<int, std::set<std::string>> texts;
+        for (const File &f : files)
+            texts[f.stream].insert(sign(f.path.ends_with(".ogg") ? lib.ogg : lib.mp3, f.path));
+        for (const int stream : {1, 2, 3})
+            EXPECT_EQ(texts[stream].size(), 1u) << "order " << order << ", stream " << stream;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// Compared, a copy could no longer join a group whose first file has gone;
+// its stream still remembers the text.
+TEST(ApiCopies, AStreamSeenBeforeNeedsNoComparison)
+{
+    for (const auto &[mp3, original, retagged, reencoded, extension] :
+         {std::tuple{true, "a.mp3", "a_retag.mp3", "a_v6.mp3", ".mp3"},
+          std::tuple{false, "a.ogg", "a_longtag.ogg", "a_q2.ogg", ".ogg"}}) {
+        Library lib;
+        ASSERT_TRUE(lib.loaded());
+        const Entry entry = mp3 ? lib.mp3 : lib.ogg;
+        std::string first;
+        {
+            const trmtest::TempFile gone(trmtest::readAll(fixture(original)), extension);
+            first = sign(entry, gone.path());
+        }
+        EXPECT_EQ(sign(entry, fixture(retagged)), first) << retagged;
+        EXPECT_NE(sign(entry, fixture(reencoded)), first) << reencoded;
+    }
 }
 
 TEST(ApiReload, SameFilesInTheSameOrderGiveTheSameTexts)

@@ -15,8 +15,11 @@
  * (within a second), never with a file that has audible audio.
  *
  * To make copies land on the very same text, the library remembers, for as
- * long as it stays loaded, an outline of the first file of every group it has
- * handed out and that file's path. A later file whose outline fits a group's
+ * long as it stays loaded, a digest of the audio stream of every file it has
+ * signed (tags left out), and an outline of the first file of every group it
+ * has handed out and that file's path. A file whose stream it has seen
+ * before, a byte-for-byte or retagged copy, gets the text that stream got,
+ * without a comparison. A later file whose outline fits a group's
  * is compared with the group's first file over its whole length, which means
  * opening that first file again by its path (once per group). A file that
  * fits no group opens a new group with a new text. Consequently:
@@ -25,21 +28,22 @@
  *   - the same files signed in the same order yield the same texts in every
  *     run; another order may pick other first members, and so other texts;
  *   - a group whose first file has been moved, deleted or changed since it was
- *     signed takes no further members;
+ *     signed takes no further members, but for copies of streams it has seen;
  *   - retained memory grows by about 0.4 KiB plus the length of the path for
  *     every new group, and by about 1 KiB per 4 s of a group's first file
  *     once a later file has been compared with it, up to 4 MiB for all
  *     groups together: past that, what was read for the group compared with
  *     longest ago is dropped and read again from its first file when needed.
- *     A file that joins an existing group adds nothing.
+ *     Every file signed adds about 60 bytes (its stream's digest).
  *
  * Threading: calls are meant to come one at a time from a single thread.
  * They are serialised internally, so concurrent calls are safe but gain
- * nothing. A call reads the file, decodes where its audible audio starts and
- * ends and a second or so near each end, and returns; a file that may be a
- * copy of an earlier one also has about a tenth of its audio decoded, spread
- * over its whole length. Its peak memory does not depend on the track's
- * length.
+ * nothing. A call reads the whole file once for the digest of its stream
+ * (a few per cent of the call's time), decodes where its audible audio
+ * starts and ends and a second or so near each end, and returns; a file that
+ * may be a copy of an earlier one also has about a tenth of its audio
+ * decoded, spread over its whole length. Its peak memory does not depend on
+ * the track's length.
  *
  * Both entry points have the same form:
  *
