@@ -593,8 +593,9 @@ TEST(Matcher, GivesAStreamSeenBeforeItsTextWhateverGroupsOpenedSince)
                 textsOf[f.stream].insert(text);
                 const std::string compared = sign(without, f.name, f.track);
                 // The first of a stream is placed as it always was.
-                if (!seen)
+                if (!seen) {
                     EXPECT_EQ(text, compared) << row.what << ": " << f.name;
+                }
                 partedWithout |= compared != text;
             }
             for (const auto &[stream, texts] : textsOf)
