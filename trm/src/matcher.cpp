@@ -423,13 +423,40 @@ std::string Matcher::text(const Key &key)
     return out;
 }
 
-std::string Matcher::sign(AudioSource &source, const char *path, Opener open,
-                          const std::optional<StreamDigest> &digest)
+std::string Matcher::seen(const std::optional<StreamDigest> &digest) const
 {
     if (digest)
         if (const auto it = byStream_.find(*digest); it != byStream_.end())
             return text(it->second->key);
-    const Group *g = place(source, path, open);
+    return {};
+}
+
+std::string Matcher::sign(AudioSource &source, const char *path, Opener open,
+                          const std::optional<StreamDigest> &digest)
+{
+    if (std::string t = seen(digest); !t.empty())
+        return t;
+    std::optional<StretchReader> reader = StretchReader::open(source);
+    std::optional<Outline> o;
+    if (reader)
+        o = takeOutline(*reader);
+    return signOutlined(reader, o, path, open, digest);
+}
+
+std::string Matcher::sign(Analysis &a, const char *path)
+{
+    if (std::string t = seen(a.digest); !t.empty())
+        return t;
+    takeOutline(a);
+    return signOutlined(a.reader, a.outline, path, a.format->open, a.digest);
+}
+
+std::string Matcher::signOutlined(std::optional<StretchReader> &reader, std::optional<Outline> &o,
+                                  const char *path, Opener open, const std::optional<StreamDigest> &digest)
+{
+    if (!reader || !o)
+        return {};
+    const Group *g = place(*reader, *o, path, open);
     if (!g)
         return {};
     if (digest)
@@ -437,31 +464,25 @@ std::string Matcher::sign(AudioSource &source, const char *path, Opener open,
     return text(g->key);
 }
 
-const Matcher::Group *Matcher::place(AudioSource &source, const char *path, Opener open)
+const Matcher::Group *Matcher::place(StretchReader &reader, Outline &o, const char *path, Opener open)
 {
-    std::optional<StretchReader> reader = StretchReader::open(source);
-    if (!reader)
-        return nullptr;
-    std::optional<Outline> o = takeOutline(*reader);
-    if (!o)
-        return nullptr;
-    if (o->silent) {
-        if (const Group *g = findSilent(*o))
+    if (o.silent) {
+        if (const Group *g = findSilent(o))
             return g;
     } else {
-        const std::optional<const Group *> g = find(*reader, *o, path, open);
+        const std::optional<const Group *> g = find(reader, o, path, open);
         if (!g)
             return nullptr;
         if (*g)
             return *g;
     }
-    const Key key = freshKey(*o);
-    groups_.push_back({*o, path, open, key, {}, Group::Dense::NotRead});
+    const Key key = freshKey(o);
+    groups_.push_back({o, path, open, key, {}, Group::Dense::NotRead});
     const auto index = static_cast<std::uint32_t>(groups_.size() - 1);
-    if (o->silent)
-        bySilentLength_[bucketOf(o->durationMs, rules_.silentToleranceMs)].push_back(index);
+    if (o.silent)
+        bySilentLength_[bucketOf(o.durationMs, rules_.silentToleranceMs)].push_back(index);
     else
-        byAudible_[bucketOf(audibleMs(*o), kAudibleBucketMs)].push_back(index);
+        byAudible_[bucketOf(audibleMs(o), kAudibleBucketMs)].push_back(index);
     return &groups_.back();
 }
 

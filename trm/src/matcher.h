@@ -8,6 +8,7 @@
 // seeks exactly); the closest group that passes wins.
 #pragma once
 
+#include "analysis.h"
 #include "audio_source.h"
 #include "dense.h"
 #include "stream_digest.h"
@@ -74,8 +75,6 @@ struct MatchRules {
     std::int64_t silentToleranceMs = 1000;
 };
 
-using Opener = std::unique_ptr<AudioSource> (*)(const char *path);
-
 class Matcher {
 public:
     explicit Matcher(MatchRules rules = {}) : rules_(rules) {}
@@ -87,6 +86,9 @@ public:
     // before gets the text it got then, without a comparison.
     std::string sign(AudioSource &source, const char *path, Opener open,
                      const std::optional<StreamDigest> &digest = std::nullopt);
+    // The same for a file analysed (perhaps ahead, on another thread) with
+    // analyse(); reads its outline where it has none yet.
+    std::string sign(Analysis &analysis, const char *path);
 
     std::size_t groupCount() const { return groups_.size(); }
 
@@ -119,8 +121,12 @@ private:
     class HalfwayReader;
     class DenseLoad;
 
+    // The text of a digest seen before; empty otherwise.
+    std::string seen(const std::optional<StreamDigest> &digest) const;
+    std::string signOutlined(std::optional<StretchReader> &reader, std::optional<Outline> &outline,
+                             const char *path, Opener open, const std::optional<StreamDigest> &digest);
     // The group the stream joins or opens; null when it does not decode.
-    const Group *place(AudioSource &source, const char *path, Opener open);
+    const Group *place(StretchReader &reader, Outline &outline, const char *path, Opener open);
     // Empty when the file itself fails to decode on the way. Fills the
     // outline's anchor prints.
     // `open` opens the new file at `path` again, should a second source help

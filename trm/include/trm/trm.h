@@ -38,7 +38,8 @@
  *
  * Threading: calls are meant to come one at a time from a single thread.
  * They are serialised internally, so concurrent calls are safe but gain
- * nothing. A call reads the whole file once for the digest of its stream
+ * nothing; a host that announces the files it will sign (TRM_announceFiles,
+ * below) has them read ahead on every core. A call reads the whole file once for the digest of its stream
  * (a few per cent of the call's time), decodes where its audible audio
  * starts and ends and a second or so near each end, and returns; a file that
  * may be a copy of an earlier one also has about a tenth of its audio
@@ -95,6 +96,31 @@ TRM_API int MP3_generateTRM(const char *path, char *signature, int reserved1,
 TRM_API int OggVorbis_generateTRM(const char *path, char *signature,
                                   int reserved1, const char *reserved2,
                                   int reserved3);
+
+/*
+ * Optional: announces the files the host will sign next, in the order it
+ * will sign them. Look it up at run time; a library without it signs the
+ * same. The library then reads what it can of them ahead of their calls, on
+ * threads of its own (one per core the process may run on; TRM_THREADS in
+ * the environment sets another number, and 1 reads nothing ahead), at most
+ * two files per thread ahead of the calls. Only what does not depend on the
+ * files signed before is read ahead, so every text is the one the same calls
+ * give without an announcement, at any number of threads.
+ *
+ *   paths  `count` zero-terminated paths, as they will be passed to the
+ *          entry points; copied, no reference is kept. Each call appends to
+ *          the files announced before. A call for an announced path drops
+ *          the files announced before it (the host passed them by); a call
+ *          for a path never announced, or for a file that changed since it
+ *          was announced, reads the file itself.
+ *   count  0 (or paths NULL) forgets every file announced and not yet
+ *          signed: a host calls it so when it stops a search. Unloading the
+ *          library does the same and waits for the files in hand.
+ *
+ *   Result: 0; any other value means nothing was announced, and the calls
+ *   read every file themselves.
+ */
+TRM_API int TRM_announceFiles(const char *const *paths, int count);
 
 #ifdef __cplusplus
 }
