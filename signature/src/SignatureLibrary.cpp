@@ -18,6 +18,7 @@ EntryPoints LookUpEntryPoints()
     return {
         reinterpret_cast<GenerateTRM>(GetProcAddress(library, kMp3EntryPoint)),
         reinterpret_cast<GenerateTRM>(GetProcAddress(library, kOggEntryPoint)),
+        reinterpret_cast<AnnounceFiles>(GetProcAddress(library, kAnnounceEntryPoint)),
     };
 }
 
