@@ -1,7 +1,7 @@
 #include "stream_digest.h"
 
-#include <nettle/sha2.h>
 #include <ogg/ogg.h>
+#include <xxhash.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -54,15 +55,22 @@ bool readAt(int fd, unsigned char *out, std::size_t n, off_t offset)
     return true;
 }
 
-class Sha {
+// XXH3's 128 bits: no accidental clash between two streams of any
+// collection, at several times the speed files are read from the page
+// cache, so that the digest costs little next to the call.
+class Hash {
 public:
-    explicit Sha(std::string_view domain)
+    explicit Hash(std::string_view domain) : state_(XXH3_createState())
     {
-        sha256_init(&ctx_);
+        if (!state_ || XXH3_128bits_reset(state_) != XXH_OK)
+            throw std::bad_alloc();
         // Keeps an MP3's digest from ever meeting an Ogg's.
         add(domain.data(), domain.size() + 1);
     }
-    void add(const void *data, std::size_t n) { sha256_update(&ctx_, n, static_cast<const std::uint8_t *>(data)); }
+    ~Hash() { XXH3_freeState(state_); }
+    Hash(const Hash &) = delete;
+    Hash &operator=(const Hash &) = delete;
+    void add(const void *data, std::size_t n) { XXH3_128bits_update(state_, data, n); }
     void add64(std::uint64_t v)
     {
         unsigned char b[8];
@@ -72,15 +80,16 @@ public:
     }
     StreamDigest finish()
     {
-        std::uint8_t full[SHA256_DIGEST_SIZE];
-        sha256_digest(&ctx_, sizeof full, full);
+        XXH128_canonical_t canonical;
+        XXH128_canonicalFromHash(&canonical, XXH3_128bits_digest(state_));
         StreamDigest d;
-        std::memcpy(d.bytes.data(), full, d.bytes.size());
+        static_assert(sizeof canonical.digest == sizeof d.bytes);
+        std::memcpy(d.bytes.data(), canonical.digest, d.bytes.size());
         return d;
     }
 
 private:
-    sha256_ctx ctx_;
+    XXH3_state_t *state_;
 };
 
 std::uint32_t syncsafe(const unsigned char *p) { return p[0] << 21 | p[1] << 14 | p[2] << 7 | p[3]; }
@@ -202,7 +211,7 @@ public:
     ogg_sync_state sync;
 };
 
-void finish(Sha &sha, const LogicalStream &s)
+void finish(Hash &sha, const LogicalStream &s)
 {
     sha.add64(s.ordinal);
     sha.add64(static_cast<std::uint64_t>(s.firstGranule));
@@ -220,7 +229,7 @@ std::optional<StreamDigest> digestMpegStream(const char *path)
     std::uint64_t start = 0, end = 0;
     if (!mpegStreamSpan(fd.get(), static_cast<std::uint64_t>(st.st_size), start, end))
         return std::nullopt;
-    Sha sha("mpeg");
+    Hash sha("mpeg");
     std::vector<unsigned char> buffer(kChunk);
     for (std::uint64_t at = start; at < end;) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, end - at));
@@ -238,7 +247,7 @@ std::optional<StreamDigest> digestVorbisStream(const char *path)
     struct stat st {};
     if (fd.get() < 0 || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
-    Sha sha("ogg");
+    Hash sha("ogg");
     OggSync oy;
     std::map<int, std::unique_ptr<LogicalStream>> open;
     std::uint64_t streams = 0;

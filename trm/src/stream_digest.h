@@ -13,8 +13,8 @@
 namespace trm {
 
 struct StreamDigest {
-    // The first half of a SHA-256: no accidental clash between two streams
-    // of any collection, cheap to keep for every file.
+    // 128 bits: no accidental clash between two streams of any collection,
+    // cheap to keep for every file.
     std::array<std::uint8_t, 16> bytes{};
     bool operator==(const StreamDigest &) const = default;
 };
