@@ -1,7 +1,9 @@
 // Reading ahead on many threads: the whole corpus signed in folder order in
 // one load, every file announced first, at 1, 2, 4 and all threads, and once
 // without an announcement; time, speed-up against one thread, and whether
-// every text is the one the run without an announcement gave.
+// every text is the one the run without an announcement gave. Then the same
+// with a cache: a first search into an empty one, and a second search of the
+// unchanged corpus, at all threads and at one.
 //
 //   ahead LIB MANIFEST
 #include <dlfcn.h>
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -28,7 +31,8 @@ struct Item {
 
 // In a child, so that each run is a fresh load with its own TRM_THREADS:
 // the texts (one line per file), and the seconds taken.
-std::pair<std::string, double> run(const char *lib, const std::vector<Item> &items, int threads, bool announce)
+std::pair<std::string, double> run(const char *lib, const std::vector<Item> &items, int threads, bool announce,
+                                    const std::string &cache = "")
 {
     char name[] = "/tmp/trm-ahead-XXXXXX";
     const int fd = mkstemp(name);
@@ -39,6 +43,8 @@ std::pair<std::string, double> run(const char *lib, const std::vector<Item> &ite
     if (pid == 0) {
         if (threads > 0)
             setenv("TRM_THREADS", std::to_string(threads).c_str(), 1);
+        if (!cache.empty())
+            setenv("TRM_CACHE", cache.c_str(), 1);
         void *h = dlopen(lib, RTLD_NOW | RTLD_LOCAL);
         if (!h)
             _exit(1);
@@ -88,6 +94,8 @@ int main(int argc, char **argv)
         if (f[1] != "long")
             items.push_back({f[0], f[4]});
     }
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    unsetenv("TRM_CACHE");
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     const auto [reference, plain] = run(argv[1], items, 0, false);
     std::printf("| threads | files | time | speed-up against 1 thread | texts as without announcing |\n"
@@ -101,5 +109,23 @@ int main(int argc, char **argv)
         std::printf("| %d | %zu | %.1f s | %.2f | %s |\n", threads, items.size(), seconds, one / seconds,
                     texts == reference ? "yes" : "NO");
     }
+
+    char folder[] = "/tmp/trm-ahead-cache-XXXXXX";
+    if (!mkdtemp(folder))
+        return 1;
+    const std::string cache = std::string(folder) + "/cache.sqlite";
+    std::printf("\n| with a cache | threads | time | against the first search | texts as without announcing |\n"
+                "|---|---|---|---|---|\n");
+    const auto [cold, first] = run(argv[1], items, cores, true, cache);
+    std::printf("| first search, empty cache | %d | %.1f s | 1 | %s |\n", cores, first,
+                cold == reference ? "yes" : "NO");
+    for (const int threads : {cores, 1}) {
+        const auto [warm, seconds] = run(argv[1], items, threads, true, cache);
+        std::printf("| second search | %d | %.2f s | %.3f | %s |\n", threads, seconds, seconds / first,
+                    warm == reference ? "yes" : "NO");
+    }
+    std::ifstream db(cache, std::ios::ate | std::ios::binary);
+    std::printf("\ncache on disk: %.0f bytes per file\n", static_cast<double>(db.tellg()) / items.size());
+    std::filesystem::remove_all(folder);
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "analysis.h"
 
+#include "cache.h"
+
 #include <sys/stat.h>
 
 namespace trm {
@@ -19,11 +21,16 @@ std::optional<FileId> fileIdOf(const char *path)
     return FileId{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
 
-std::unique_ptr<Analysis> analyse(const char *path, const Format &format, bool outlined)
+std::unique_ptr<Analysis> analyse(const char *path, const Format &format, bool outlined, Cache *cache)
 {
     auto a = std::make_unique<Analysis>();
     a->format = &format;
     a->id = fileIdOf(path);
+    if (cache && a->id)
+        if ((a->remembered = cache->find(path, *a->id, format.code))) {
+            a->digest = a->remembered->digest;
+            return a;
+        }
     a->source = format.open(path);
     // Only once the file has shown it is audio of this format.
     if (a->source)

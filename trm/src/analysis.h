@@ -5,6 +5,7 @@
 
 #include "audio_source.h"
 #include "outline.h"
+#include "remembered.h"
 #include "stream_digest.h"
 
 #include <sys/types.h>
@@ -20,7 +21,10 @@ using Opener = std::unique_ptr<AudioSource> (*)(const char *path);
 struct Format {
     Opener open;
     Digester digest;
+    int code; // names the format in a cache
 };
+
+class Cache;
 
 // What tells a file changed on disk.
 struct FileId {
@@ -42,14 +46,17 @@ struct Analysis {
     bool outlined = false;
     std::optional<StretchReader> reader;
     std::optional<Outline> outline; // empty: the stream did not decode
+    // What a cache remembered of the file; then it was not opened.
+    std::optional<Remembered> remembered;
 
     Analysis() = default;
     Analysis(const Analysis &) = delete;
     Analysis &operator=(const Analysis &) = delete;
 };
 
-// Opens and digests the file; `outlined` also reads its outline.
-std::unique_ptr<Analysis> analyse(const char *path, const Format &format, bool outlined);
+// Opens and digests the file, or takes what `cache` remembers of it;
+// `outlined` also reads the outline of a file opened.
+std::unique_ptr<Analysis> analyse(const char *path, const Format &format, bool outlined, Cache *cache = nullptr);
 // Reads the outline of an analysis that has none yet.
 void takeOutline(Analysis &a);
 

@@ -5,10 +5,12 @@
 #include "ahead.h"
 #include "analysis.h"
 #include "audio_source.h"
+#include "cache.h"
 #include "fft.h"
 #include "fingerprint.h"
 #include "matcher.h"
 #include "resampler.h"
+#include "signing.h"
 #include "stream_digest.h"
 #include "vector_state.h"
 
@@ -22,12 +24,12 @@ namespace {
 constexpr int kOk = 0;
 constexpr int kFailed = 1;
 
-const trm::Format kMpeg{trm::openMpeg, trm::digestMpegStream};
-const trm::Format kVorbis{trm::openVorbis, trm::digestVorbisStream};
+const trm::Format kMpeg{trm::openMpeg, trm::digestMpegStream, 0};
+const trm::Format kVorbis{trm::openVorbis, trm::digestVorbisStream, 1};
 
 // An announced file is analysed for the format it looks like; a call of the
 // other entry point reads it itself.
-std::unique_ptr<trm::Analysis> analyseAhead(const char *path)
+std::unique_ptr<trm::Analysis> analyseAhead(const char *path, trm::Cache *cache)
 {
     char head[4] = {};
     if (FILE *f = std::fopen(path, "rb")) {
@@ -38,7 +40,7 @@ std::unique_ptr<trm::Analysis> analyseAhead(const char *path)
     } else {
         return nullptr;
     }
-    return trm::analyse(path, std::memcmp(head, "OggS", 4) == 0 ? kVorbis : kMpeg, true);
+    return trm::analyse(path, std::memcmp(head, "OggS", 4) == 0 ? kVorbis : kMpeg, true, cache);
 }
 
 // Files analysed and held ahead, per analysing thread: enough that no
@@ -60,10 +62,11 @@ struct Statics {
 struct State {
     Statics statics;
     std::mutex mutex;
+    const std::unique_ptr<trm::Cache> cache = trm::Cache::fromEnvironment();
     trm::Matcher matcher;
-    // Destroyed first: its threads are done before the groups go.
+    // Destroyed first: its threads are done before the groups and the cache go.
     trm::Ahead ahead{trm::aheadThreads(), std::min(kMaxWindow, kWindowPerThread * trm::aheadThreads()),
-                     analyseAhead};
+                     [this](const char *path) { return analyseAhead(path, cache.get()); }};
 };
 
 State &state()
@@ -80,12 +83,7 @@ int generate(const trm::Format &format, const char *path, char *signature) noexc
             return kFailed;
         State &s = state();
         const std::lock_guard<std::mutex> lock(s.mutex);
-        std::unique_ptr<trm::Analysis> a = s.ahead.take(path, format);
-        if (!a)
-            a = trm::analyse(path, format, false);
-        if (!a->source)
-            return kFailed;
-        const std::string text = s.matcher.sign(*a, path);
+        const std::string text = trm::signFile(s.matcher, s.cache.get(), s.ahead.take(path, format), path, format);
         if (text.empty() || text.size() >= TRM_SIGNATURE_BUFFER_SIZE)
             return kFailed;
         std::memcpy(signature, text.c_str(), text.size() + 1);

@@ -22,6 +22,8 @@
 
 namespace trm {
 
+struct Remembered;
+
 struct MatchRules {
     // Highest share of differing bits of an anchor at its best offset.
     double maxAnchorRate = 0.35;
@@ -87,8 +89,10 @@ public:
     std::string sign(AudioSource &source, const char *path, Opener open,
                      const std::optional<StreamDigest> &digest = std::nullopt);
     // The same for a file analysed (perhaps ahead, on another thread) with
-    // analyse(); reads its outline where it has none yet.
-    std::string sign(Analysis &analysis, const char *path);
+    // analyse(); reads its outline where it has none yet. What a cache
+    // remembers of it settles it where it can without reading the file;
+    // what a call that reads the file learns goes to `learn`.
+    std::string sign(Analysis &analysis, const char *path, Remembered *learn = nullptr);
 
     std::size_t groupCount() const { return groups_.size(); }
 
@@ -110,6 +114,8 @@ private:
         DenseFile dense;
         enum class Dense : std::uint8_t { NotRead, Read, Unreadable } denseState = Dense::NotRead;
         std::uint64_t lastCompared = 0;
+        // fileKey() of the first file when it was signed; 0: unknown.
+        std::uint64_t firstKey = 0;
     };
     struct Candidate {
         std::uint32_t index;
@@ -124,15 +130,26 @@ private:
     // The text of a digest seen before; empty otherwise.
     std::string seen(const std::optional<StreamDigest> &digest) const;
     std::string signOutlined(std::optional<StretchReader> &reader, std::optional<Outline> &outline,
-                             const char *path, Opener open, const std::optional<StreamDigest> &digest);
+                             const char *path, Opener open, const std::optional<StreamDigest> &digest,
+                             Remembered *learn = nullptr, std::uint64_t firstKey = 0);
     // The group the stream joins or opens; null when it does not decode.
-    const Group *place(StretchReader &reader, Outline &outline, const char *path, Opener open);
+    const Group *place(StretchReader &reader, Outline &outline, const char *path, Opener open,
+                       Remembered *learn = nullptr, std::uint64_t firstKey = 0);
+    const Group *open(const Outline &outline, const char *path, Opener open, std::uint64_t firstKey);
+    // The group what is remembered of a file settles on (null: a new one),
+    // as a comparison would; empty when it does not settle it. Fills `outline`.
+    std::optional<const Group *> recall(const Remembered &remembered, Outline &outline);
+    std::vector<std::uint32_t> nearbyGroups(const Outline &outline) const;
+    bool passes(const DenseResult &r) const;
     // Empty when the file itself fails to decode on the way. Fills the
     // outline's anchor prints.
     // `open` opens the new file at `path` again, should a second source help
     // read it.
-    std::optional<const Group *> find(StretchReader &reader, Outline &outline, const char *path, Opener open);
+    std::optional<const Group *> find(StretchReader &reader, Outline &outline, const char *path, Opener open,
+                                      Remembered *learn = nullptr);
     std::vector<Candidate> alignments(std::uint32_t index, const Outline &outline, const AnchorSearch &search) const;
+    std::vector<Candidate> candidatesOf(const std::vector<std::uint32_t> &nearby, const Outline &outline,
+                                        const AnchorSearch &search) const;
     // Counts a group's freshly read prints against the budget.
     void keep(std::uint32_t index);
     void keepWithinBudget(std::uint32_t keep);

@@ -16,7 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const trm::Format kOne{nullptr, nullptr}, kOther{nullptr, nullptr};
+const trm::Format kOne{nullptr, nullptr, 0}, kOther{nullptr, nullptr, 1};
 
 // Records what it was asked to analyse; each analysis takes `delay`.
 struct Recorder {

@@ -36,6 +36,20 @@
  *     longest ago is dropped and read again from its first file when needed.
  *     Every file signed adds about 60 bytes (its stream's digest).
  *
+ * Cache: when TRM_CACHE names a file (or an SQLite "file:" URI), the library
+ * keeps there, across loads, what it learnt of each file it signed: the
+ * digest, the outline, the stretches a candidate's anchors were sought in,
+ * and the outcome of each comparison with a group's first file, keyed by the
+ * path, device, inode, size, modification and change times (nanoseconds) and
+ * the format's version. A later load then settles a file from what it
+ * remembers where it can, without opening it, with the very text reading it
+ * would give; otherwise, or for a file changed in any of those keys, it reads
+ * the file as before. Entries unused for 180 days, and the least recently
+ * used past 200,000 (about 3 KiB each), are dropped. A missing, damaged,
+ * locked, read-only or full cache, or one of another version, changes no
+ * text and fails no file; two processes may share one (SQLite's WAL mode and
+ * a busy timeout of 2 s, after which this load writes no more).
+ *
  * Threading: calls are meant to come one at a time from a single thread.
  * They are serialised internally, so concurrent calls are safe but gain
  * nothing; a host that announces the files it will sign (TRM_announceFiles,
