@@ -26,6 +26,9 @@ using AnnounceFiles = int (*)(const char* const* paths, int count);
 inline constexpr const char* kMp3EntryPoint = "MP3_generateTRM";
 inline constexpr const char* kOggEntryPoint = "OggVorbis_generateTRM";
 inline constexpr const char* kAnnounceEntryPoint = "TRM_announceFiles";
+// Set to anything, it keeps the library from caching what it learnt of
+// files between searches.
+inline constexpr const char* kNoCacheVariable = "CORVANTA_NO_CACHE";
 
 struct EntryPoints {
     GenerateTRM mp3 = nullptr; // kMp3EntryPoint
@@ -33,8 +36,10 @@ struct EntryPoints {
     AnnounceFiles announce = nullptr; // kAnnounceEntryPoint; other libraries lack it
 };
 
-// Starts the sockets library and loads the signature library; a library
-// that cannot be loaded is not an error here.
+// Starts the sockets library and loads the signature library, pointing it
+// at $XDG_CACHE_HOME/corvanta/analyses.sqlite (~/.cache when unset) unless
+// kNoCacheVariable is set; a library that cannot be loaded is not an error
+// here.
 void Load();
 // Looks the entry points up in the loaded library; null where missing.
 EntryPoints LookUpEntryPoints();
