@@ -7,6 +7,7 @@
 //
 //   ahead LIB MANIFEST
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,9 @@ using Announce = int (*)(const char *const *, int);
 struct Item {
     std::string format, path;
 };
+
+// Peak resident memory of the last run's process, in MiB.
+double g_peakMib = 0;
 
 // In a child, so that each run is a fresh load with its own TRM_THREADS:
 // the texts (one line per file), and the seconds taken.
@@ -66,7 +70,9 @@ std::pair<std::string, double> run(const char *lib, const std::vector<Item> &ite
         }
         _exit(write(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size()) ? 0 : 1);
     }
-    waitpid(pid, nullptr, 0);
+    rusage usage{};
+    wait4(pid, nullptr, 0, &usage);
+    g_peakMib = static_cast<double>(usage.ru_maxrss) / 1024;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     close(fd);
     std::ifstream in(name);
@@ -98,16 +104,16 @@ int main(int argc, char **argv)
     unsetenv("TRM_CACHE");
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     const auto [reference, plain] = run(argv[1], items, 0, false);
-    std::printf("| threads | files | time | speed-up against 1 thread | texts as without announcing |\n"
-                "|---|---|---|---|---|\n");
-    std::printf("| not announced | %zu | %.1f s | | |\n", items.size(), plain);
+    std::printf("| threads | files | time | speed-up against 1 thread | texts as without announcing | peak RSS |\n"
+                "|---|---|---|---|---|---|\n");
+    std::printf("| not announced | %zu | %.1f s | | | %.0f MiB |\n", items.size(), plain, g_peakMib);
     double one = 0;
     for (const int threads : {1, 2, 4, cores}) {
         const auto [texts, seconds] = run(argv[1], items, threads, true);
         if (threads == 1)
             one = seconds;
-        std::printf("| %d | %zu | %.1f s | %.2f | %s |\n", threads, items.size(), seconds, one / seconds,
-                    texts == reference ? "yes" : "NO");
+        std::printf("| %d | %zu | %.1f s | %.2f | %s | %.0f MiB |\n", threads, items.size(), seconds, one / seconds,
+                    texts == reference ? "yes" : "NO", g_peakMib);
     }
 
     char folder[] = "/tmp/trm-ahead-cache-XXXXXX";

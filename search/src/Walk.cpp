@@ -154,8 +154,6 @@ private:
     std::array<char, signature::kSignatureBufferSize> m_signature {};
 };
 
-} // namespace
-
 // What an earlier search announced and left is no longer wanted, nor, once
 // a sign pass ends, what this one did.
 void DropAnnounced(const WalkRequest& request)
@@ -163,6 +161,8 @@ void DropAnnounced(const WalkRequest& request)
     if (request.entryPoints.announce)
         request.entryPoints.announce(nullptr, 0);
 }
+
+} // namespace
 
 PassResult Count(const WalkRequest& request, WalkCaller& caller)
 {
