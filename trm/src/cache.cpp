@@ -77,18 +77,29 @@ private:
     std::size_t at_ = 0;
 };
 
+// Levels take two bits each, four to a byte: the anchor stretches are most
+// of what is kept.
 void putStretch(Writer &w, const Stretch &s)
 {
     w.putAll(s.bits);
-    w.putAll(s.levels);
+    std::vector<std::uint8_t> packed((s.levels.size() + 3) / 4);
+    for (std::size_t i = 0; i < s.levels.size(); ++i)
+        packed[i / 4] |= static_cast<std::uint8_t>(static_cast<unsigned>(s.levels[i]) << (2 * (i % 4)));
+    w.putAll(packed);
     w.putAll(s.shape);
     w.putAll(s.fine);
 }
 
 bool getStretch(Reader &r, Stretch &s)
 {
-    return r.getAll(s.bits) && r.getAll(s.levels) && r.getAll(s.shape) && r.getAll(s.fine) &&
-           s.levels.size() == s.bits.size();
+    std::vector<std::uint8_t> packed;
+    if (!r.getAll(s.bits) || !r.getAll(packed) || packed.size() != (s.bits.size() + 3) / 4 || !r.getAll(s.shape) ||
+        !r.getAll(s.fine))
+        return false;
+    s.levels.resize(s.bits.size());
+    for (std::size_t i = 0; i < s.levels.size(); ++i)
+        s.levels[i] = static_cast<Level>((packed[i / 4] >> (2 * (i % 4))) & 3);
+    return true;
 }
 
 bool validLevels(const AnchorPrint &p)
