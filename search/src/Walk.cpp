@@ -101,6 +101,8 @@ private:
             }
             const FileKind* kind = KindOf(m_request.filter, path);
             if (!Signing()) {
+                if (kind)
+                    Announce(path);
                 count += kind ? 1 : 0;
                 continue;
             }
@@ -176,6 +178,17 @@ private:
         return result;
     }
 
+    // The count pass tells the library what the sign pass will hand it, in
+    // the same order, so that it can read the files ahead.
+    void Announce(const CString& path) const
+    {
+        if (const signature::AnnounceFiles announce = m_request.entryPoints.announce;
+            announce && path.GetLength() < signature::kPathBufferSize) {
+            const char* const paths[] = {path.c_str()};
+            announce(paths, 1);
+        }
+    }
+
     const WalkRequest& m_request;
     WalkCaller& m_caller;
     ResultTable* m_table;
@@ -186,16 +199,30 @@ private:
     std::array<char, signature::kSignatureBufferSize> m_signature {};
 };
 
+// What an earlier search announced and left is no longer wanted, nor, once
+// a sign pass ends, what this one did.
+void DropAnnounced(const WalkRequest& request)
+{
+    if (request.entryPoints.announce)
+        request.entryPoints.announce(nullptr, 0);
+}
+
 } // namespace
 
 PassResult Count(const WalkRequest& request, WalkCaller& caller)
 {
-    return Walker(request, caller, nullptr).Run();
+    DropAnnounced(request);
+    const PassResult result = Walker(request, caller, nullptr).Run();
+    if (result.stopped)
+        DropAnnounced(request);
+    return result;
 }
 
 PassResult Sign(const WalkRequest& request, ResultTable& table, WalkCaller& caller)
 {
-    return Walker(request, caller, &table).Run();
+    const PassResult result = Walker(request, caller, &table).Run();
+    DropAnnounced(request);
+    return result;
 }
 
 } // namespace search

@@ -168,6 +168,42 @@ TEST_F(Walk, LargestFileOfAGroupBecomesTheOriginal)
     EXPECT_EQ(listAfterEach, (std::vector<Entries> {{}, {a}, {a, c}}));
 }
 
+TEST_F(Walk, AnnouncesWhatTheCountPassFindsInWalkOrderAndDropsItWhenSigningEnds)
+{
+    for (const char* name : {"sub/inner.mp3", "x.mp3", "y.ogg", "z.mp3"})
+        tree.File(name, SignatureContent(name));
+    std::vector<std::string> expected {test_support::SignatureCalls::kDropped};
+    for (const std::string& name : WalkOrder(tree.Root())) {
+        if (name == "sub")
+            expected.push_back(tree.Path("sub/inner.mp3"));
+        else if (name.ends_with(".mp3"))
+            expected.push_back(tree.Path(name));
+    }
+    for (const bool stopped : {false, true}) {
+        bool signing = false;
+        test_support::SignatureCalls observe([&](const std::string&, int) {
+            if (stopped && signing)
+                caller.stop = Caller::Stop::BeforeNextEntry;
+        });
+        EXPECT_EQ(Count(), 3);
+        EXPECT_EQ(observe.Announced(), expected) << "stopped: " << stopped;
+        signing = true;
+        Sign();
+        // The sign pass hands over what was announced, in the same order,
+        // and the library forgets the rest when it ends or stops.
+        std::vector<std::string> afterSigning = expected;
+        afterSigning.push_back(test_support::SignatureCalls::kDropped);
+        EXPECT_EQ(observe.Announced(), afterSigning) << "stopped: " << stopped;
+        const std::vector<std::string> announced(expected.begin() + 1, expected.end());
+        if (stopped)
+            EXPECT_EQ(observe.Paths(), std::vector<std::string>(announced.begin(), announced.begin() + 1));
+        else
+            EXPECT_EQ(observe.Paths(), announced);
+        caller.stop = Caller::Stop::No;
+        table.Clear(); // a new search: no file is one seen before
+    }
+}
+
 struct SizeCase {
     const char* name;
     std::uint64_t first;

@@ -88,6 +88,18 @@ __attribute__((visibility("default"))) int OggVorbis_generateTRM(
 {
     return Generate(path, signature);
 }
+
+// The optional export; the library without the Ogg entry point lacks it too,
+// as a library with only the two entry points would.
+__attribute__((visibility("default"))) int TRM_announceFiles(const char* const* paths, int count)
+{
+    using AnnounceHook = void (*)(const char* const*, int);
+    static const AnnounceHook hook =
+        reinterpret_cast<AnnounceHook>(dlsym(RTLD_DEFAULT, "corvanta_test_signature_announce"));
+    if (hook)
+        hook(paths, count);
+    return 0;
+}
 #endif
 
 } // extern "C"

@@ -8,6 +8,9 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
 
 #include "Internal.h"
 #include "platform/DialogTemplate.h"
@@ -18,6 +21,11 @@
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The signature library's cache, for the programs tests run, never in
+    // the user's own cache folder.
+    const std::filesystem::path cache = std::filesystem::temp_directory_path() /
+                                        ("corvanta-test-cache-" + std::to_string(getpid()));
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     QApplication application(argc, argv);
     // QApplication takes the user's locale; tests must not depend on it.
     std::setlocale(LC_ALL, "C");
@@ -29,5 +37,8 @@ int main(int argc, char** argv)
     test_support::FailOnDesktopRequests();
 
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    std::error_code ignored;
+    std::filesystem::remove_all(cache, ignored);
+    return result;
 }

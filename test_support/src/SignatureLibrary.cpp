@@ -79,6 +79,14 @@ SignatureCalls::~SignatureCalls()
     g_observer = m_previous;
 }
 
+void SignatureCalls::RecordAnnounced(const char* const* paths, int count)
+{
+    if (!paths || count <= 0)
+        m_announced.push_back(kDropped);
+    for (int i = 0; paths && i < count; ++i)
+        m_announced.push_back(paths[i]);
+}
+
 void SignatureCalls::Record(const std::string& path)
 {
     m_paths.push_back(path);
@@ -105,4 +113,11 @@ extern "C" __attribute__((visibility("default"))) void corvanta_test_signature_c
         // Nothing may unwind through the library's C frames.
         ADD_FAILURE() << "an exception escaped a signature call action";
     }
+}
+
+extern "C" __attribute__((visibility("default"))) void corvanta_test_signature_announce(
+    const char* const* paths, int count)
+{
+    if (test_support::g_observer)
+        test_support::g_observer->RecordAnnounced(paths, count);
 }

@@ -1,5 +1,6 @@
 #include "matcher.h"
 
+#include "cache.h"
 #include "stretches_ahead.h"
 #include "vector_state.h"
 
@@ -290,8 +291,7 @@ void Matcher::keepWithinBudget(std::uint32_t keep)
     }
 }
 
-std::optional<const Matcher::Group *> Matcher::find(StretchReader &reader, Outline &o, const char *path,
-                                                    Opener open)
+std::vector<std::uint32_t> Matcher::nearbyGroups(const Outline &o) const
 {
     const std::int64_t ms = audibleMs(o);
     std::vector<std::uint32_t> nearby;
@@ -301,6 +301,37 @@ std::optional<const Matcher::Group *> Matcher::find(StretchReader &reader, Outli
             for (const std::uint32_t index : it->second)
                 if (std::llabs(audibleMs(groups_[index].outline) - ms) <= kAudibleBucketMs)
                     nearby.push_back(index);
+    return nearby;
+}
+
+std::vector<Matcher::Candidate> Matcher::candidatesOf(const std::vector<std::uint32_t> &nearby, const Outline &o,
+                                                      const AnchorSearch &search) const
+{
+    std::vector<Candidate> candidates;
+    for (const std::uint32_t index : nearby)
+        for (const Candidate &c : alignments(index, o, search))
+            candidates.push_back(c);
+    // Best anchors first, so that the usual single match is read first; ties
+    // to the older group, so that the outcome does not depend on how the
+    // index happens to be laid out.
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) {
+        return a.anchor != b.anchor ? a.anchor < b.anchor : a.index < b.index;
+    });
+    return candidates;
+}
+
+bool Matcher::passes(const DenseResult &r) const
+{
+    return !(r.heard == 0 || r.heard < rules_.minHeardShare * r.places || r.worst > rules_.maxPrintRate ||
+             r.mean > rules_.maxMeanRate || r.shapes.share() > rules_.maxOwnShapeShare ||
+             r.shapes.hasOwnLines(rules_.minOwnLines, rules_.maxOwnLineShare) ||
+             std::abs(r.shapes.gain()) > rules_.maxGainDb);
+}
+
+std::optional<const Matcher::Group *> Matcher::find(StretchReader &reader, Outline &o, const char *path,
+                                                    Opener open, Remembered *learn)
+{
+    const std::vector<std::uint32_t> nearby = nearbyGroups(o);
     if (nearby.empty()) {
         if (!takeAnchors(reader, o))
             return std::nullopt;
@@ -310,16 +341,11 @@ std::optional<const Matcher::Group *> Matcher::find(StretchReader &reader, Outli
     const std::optional<AnchorSearch> search = takeAnchorSearch(reader, o);
     if (!search)
         return std::nullopt;
-    std::vector<Candidate> candidates;
-    for (const std::uint32_t index : nearby)
-        for (const Candidate &c : alignments(index, o, *search))
-            candidates.push_back(c);
-    // Best anchors first, so that the usual single match is read first; ties
-    // to the older group, so that the outcome does not depend on how the
-    // index happens to be laid out.
-    std::sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) {
-        return a.anchor != b.anchor ? a.anchor < b.anchor : a.index < b.index;
-    });
+    if (learn) {
+        learn->anchorsFromSearch = true;
+        learn->search = *search;
+    }
+    const std::vector<Candidate> candidates = candidatesOf(nearby, o, *search);
     // Of several groups that pass, the closest: an edit or a remix of a
     // recording that opened a group of its own must not draw the recording's
     // copies away. A remix adds to the shape where bits hardly change, so the
@@ -355,11 +381,9 @@ std::optional<const Matcher::Group *> Matcher::find(StretchReader &reader, Outli
         }
         if (!r)
             return std::nullopt;
-        if (r->heard == 0 || r->heard < rules_.minHeardShare * r->places || r->worst > rules_.maxPrintRate ||
-            r->mean > rules_.maxMeanRate ||
-            r->shapes.share() > rules_.maxOwnShapeShare ||
-            r->shapes.hasOwnLines(rules_.minOwnLines, rules_.maxOwnLineShare) ||
-            std::abs(r->shapes.gain()) > rules_.maxGainDb)
+        if (learn && g.firstKey)
+            learn->comparisons.push_back({g.firstKey, c.delta, *r});
+        if (!passes(*r))
             continue;
         const std::pair<double, double> closeness{r->shapes.share(), r->mean};
         if (!best || closeness < bestCloseness || (closeness == bestCloseness && c.index < *best)) {
@@ -423,32 +447,141 @@ std::string Matcher::text(const Key &key)
     return out;
 }
 
-std::string Matcher::sign(AudioSource &source, const char *path, Opener open)
+std::string Matcher::seen(const std::optional<StreamDigest> &digest) const
 {
+    if (digest)
+        if (const auto it = byStream_.find(*digest); it != byStream_.end())
+            return text(it->second->key);
+    return {};
+}
+
+std::string Matcher::sign(AudioSource &source, const char *path, Opener open,
+                          const std::optional<StreamDigest> &digest)
+{
+    if (std::string t = seen(digest); !t.empty())
+        return t;
     std::optional<StretchReader> reader = StretchReader::open(source);
-    if (!reader)
-        return {};
-    std::optional<Outline> o = takeOutline(*reader);
-    if (!o)
-        return {};
-    if (o->silent) {
-        if (const Group *g = findSilent(*o))
-            return text(g->key);
-    } else {
-        const std::optional<const Group *> g = find(*reader, *o, path, open);
-        if (!g)
+    std::optional<Outline> o;
+    if (reader)
+        o = takeOutline(*reader);
+    return signOutlined(reader, o, path, open, digest);
+}
+
+std::string Matcher::sign(Analysis &a, const char *path, Remembered *learn)
+{
+    if (learn)
+        learn->digest = a.digest;
+    if (std::string t = seen(a.digest); !t.empty())
+        return t;
+    const std::uint64_t firstKey = a.id ? fileKey(path, *a.id) : 0;
+    if (a.remembered) {
+        Outline o;
+        if (const std::optional<const Group *> g = recall(*a.remembered, o)) {
+            const Group *group = *g ? *g : open(o, path, a.format->open, firstKey);
+            if (a.digest)
+                byStream_.emplace(*a.digest, group);
+            return text(group->key);
+        }
+        // What was remembered does not settle it: the file is read as if
+        // nothing had been.
+        a.remembered.reset();
+        a.source = a.format->open(path);
+        if (!a.source)
             return {};
-        if (*g)
-            return text((*g)->key);
     }
-    const Key key = freshKey(*o);
-    groups_.push_back({*o, path, open, key, {}, Group::Dense::NotRead});
+    takeOutline(a);
+    const std::string t = signOutlined(a.reader, a.outline, path, a.format->open, a.digest, learn, firstKey);
+    if (learn && !t.empty())
+        learn->outline = *a.outline;
+    return t;
+}
+
+std::optional<const Matcher::Group *> Matcher::recall(const Remembered &r, Outline &o)
+{
+    if (!r.outline)
+        return std::nullopt;
+    o = *r.outline;
+    if (o.silent)
+        return findSilent(o);
+    const std::vector<std::uint32_t> nearby = nearbyGroups(o);
+    if (nearby.empty())
+        return r.anchorsFromSearch ? std::nullopt : std::optional<const Group *>(nullptr);
+    if (!r.anchorsFromSearch || !r.search)
+        return std::nullopt;
+    // The same steps as a comparison would take, each outcome as it was
+    // remembered; one not remembered, and the file is compared after all.
+    std::optional<std::uint32_t> best;
+    std::pair<double, double> bestCloseness;
+    std::vector<std::uint32_t> compared;
+    for (const Candidate &c : candidatesOf(nearby, o, *r.search)) {
+        if (c.index == best)
+            continue;
+        const Group &g = groups_[c.index];
+        compared.push_back(c.index);
+        if (g.denseState == Group::Dense::Unreadable)
+            continue;
+        const std::optional<FileId> id = fileIdOf(g.path.c_str());
+        if (!g.firstKey || !id || fileKey(g.path, *id) != g.firstKey)
+            return std::nullopt;
+        const auto it = std::find_if(r.comparisons.begin(), r.comparisons.end(), [&](const Remembered::Comparison &k) {
+            return k.first == g.firstKey && k.delta == c.delta;
+        });
+        if (it == r.comparisons.end())
+            return std::nullopt;
+        if (!passes(it->result))
+            continue;
+        const std::pair<double, double> closeness{it->result.shapes.share(), it->result.mean};
+        if (!best || closeness < bestCloseness || (closeness == bestCloseness && c.index < *best)) {
+            best = c.index;
+            bestCloseness = closeness;
+        }
+    }
+    for (const std::uint32_t index : compared)
+        groups_[index].lastCompared = ++comparisons_;
+    return best ? &groups_[*best] : nullptr;
+}
+
+std::string Matcher::signOutlined(std::optional<StretchReader> &reader, std::optional<Outline> &o,
+                                  const char *path, Opener open, const std::optional<StreamDigest> &digest,
+                                  Remembered *learn, std::uint64_t firstKey)
+{
+    if (!reader || !o)
+        return {};
+    const Group *g = place(*reader, *o, path, open, learn, firstKey);
+    if (!g)
+        return {};
+    if (digest)
+        byStream_.emplace(*digest, g);
+    return text(g->key);
+}
+
+const Matcher::Group *Matcher::place(StretchReader &reader, Outline &o, const char *path, Opener open,
+                                     Remembered *learn, std::uint64_t firstKey)
+{
+    if (o.silent) {
+        if (const Group *g = findSilent(o))
+            return g;
+    } else {
+        const std::optional<const Group *> g = find(reader, o, path, open, learn);
+        if (!g)
+            return nullptr;
+        if (*g)
+            return *g;
+    }
+    return this->open(o, path, open, firstKey);
+}
+
+const Matcher::Group *Matcher::open(const Outline &o, const char *path, Opener open, std::uint64_t firstKey)
+{
+    const Key key = freshKey(o);
+    groups_.push_back({o, path, open, key, {}, Group::Dense::NotRead});
+    groups_.back().firstKey = firstKey;
     const auto index = static_cast<std::uint32_t>(groups_.size() - 1);
-    if (o->silent)
-        bySilentLength_[bucketOf(o->durationMs, rules_.silentToleranceMs)].push_back(index);
+    if (o.silent)
+        bySilentLength_[bucketOf(o.durationMs, rules_.silentToleranceMs)].push_back(index);
     else
-        byAudible_[bucketOf(audibleMs(*o), kAudibleBucketMs)].push_back(index);
-    return text(key);
+        byAudible_[bucketOf(audibleMs(o), kAudibleBucketMs)].push_back(index);
+    return &groups_.back();
 }
 
 } // namespace trm

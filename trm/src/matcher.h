@@ -8,8 +8,10 @@
 // seeks exactly); the closest group that passes wins.
 #pragma once
 
+#include "analysis.h"
 #include "audio_source.h"
 #include "dense.h"
+#include "stream_digest.h"
 
 #include <cstdint>
 #include <deque>
@@ -19,6 +21,8 @@
 #include <vector>
 
 namespace trm {
+
+struct Remembered;
 
 struct MatchRules {
     // Highest share of differing bits of an anchor at its best offset.
@@ -73,8 +77,6 @@ struct MatchRules {
     std::int64_t silentToleranceMs = 1000;
 };
 
-using Opener = std::unique_ptr<AudioSource> (*)(const char *path);
-
 class Matcher {
 public:
     explicit Matcher(MatchRules rules = {}) : rules_(rules) {}
@@ -82,8 +84,15 @@ public:
     // The text of the group the stream belongs to, opening a new group when
     // it matches none: 32 lowercase hex digits; empty when the stream does
     // not decode. `open` opens `path` as `source` again, should a later file
-    // need a closer look at this one.
-    std::string sign(AudioSource &source, const char *path, Opener open);
+    // need a closer look at this one. A stream whose `digest` was seen
+    // before gets the text it got then, without a comparison.
+    std::string sign(AudioSource &source, const char *path, Opener open,
+                     const std::optional<StreamDigest> &digest = std::nullopt);
+    // The same for a file analysed (perhaps ahead, on another thread) with
+    // analyse(); reads its outline where it has none yet. What a cache
+    // remembers of it settles it where it can without reading the file;
+    // what a call that reads the file learns goes to `learn`.
+    std::string sign(Analysis &analysis, const char *path, Remembered *learn = nullptr);
 
     std::size_t groupCount() const { return groups_.size(); }
 
@@ -105,6 +114,8 @@ private:
         DenseFile dense;
         enum class Dense : std::uint8_t { NotRead, Read, Unreadable } denseState = Dense::NotRead;
         std::uint64_t lastCompared = 0;
+        // fileKey() of the first file when it was signed; 0: unknown.
+        std::uint64_t firstKey = 0;
     };
     struct Candidate {
         std::uint32_t index;
@@ -116,12 +127,29 @@ private:
     class HalfwayReader;
     class DenseLoad;
 
+    // The text of a digest seen before; empty otherwise.
+    std::string seen(const std::optional<StreamDigest> &digest) const;
+    std::string signOutlined(std::optional<StretchReader> &reader, std::optional<Outline> &outline,
+                             const char *path, Opener open, const std::optional<StreamDigest> &digest,
+                             Remembered *learn = nullptr, std::uint64_t firstKey = 0);
+    // The group the stream joins or opens; null when it does not decode.
+    const Group *place(StretchReader &reader, Outline &outline, const char *path, Opener open,
+                       Remembered *learn = nullptr, std::uint64_t firstKey = 0);
+    const Group *open(const Outline &outline, const char *path, Opener open, std::uint64_t firstKey);
+    // The group what is remembered of a file settles on (null: a new one),
+    // as a comparison would; empty when it does not settle it. Fills `outline`.
+    std::optional<const Group *> recall(const Remembered &remembered, Outline &outline);
+    std::vector<std::uint32_t> nearbyGroups(const Outline &outline) const;
+    bool passes(const DenseResult &r) const;
     // Empty when the file itself fails to decode on the way. Fills the
     // outline's anchor prints.
     // `open` opens the new file at `path` again, should a second source help
     // read it.
-    std::optional<const Group *> find(StretchReader &reader, Outline &outline, const char *path, Opener open);
+    std::optional<const Group *> find(StretchReader &reader, Outline &outline, const char *path, Opener open,
+                                      Remembered *learn = nullptr);
     std::vector<Candidate> alignments(std::uint32_t index, const Outline &outline, const AnchorSearch &search) const;
+    std::vector<Candidate> candidatesOf(const std::vector<std::uint32_t> &nearby, const Outline &outline,
+                                        const AnchorSearch &search) const;
     // Counts a group's freshly read prints against the budget.
     void keep(std::uint32_t index);
     void keepWithinBudget(std::uint32_t keep);
@@ -135,6 +163,10 @@ private:
     std::deque<Group> groups_;
     std::unordered_map<std::int64_t, std::vector<std::uint32_t>> byAudible_, bySilentLength_;
     std::unordered_set<Key, KeyHash> issued_;
+    // Every stream signed, by its digest: whatever groups opened since, and
+    // whichever of them a comparison would favour now, a copy of a stream
+    // lands where the stream did. Groups never move in the deque.
+    std::unordered_map<StreamDigest, const Group *, StreamDigestHash> byStream_;
     // Groups whose compared prints are kept, and their bytes in all.
     std::vector<std::uint32_t> kept_;
     std::size_t keptBytes_ = 0;

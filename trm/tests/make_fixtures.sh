@@ -88,3 +88,6 @@ cat c_odd.ogg short.ogg > chain_close.ogg
 # The same streams with other tags.
 "$here/add_mp3_tags.sh" a.mp3 a_retag.mp3
 vorbiscomment -w -t "TITLE=A retagged copy" -t "ARTIST=Somebody else" a.ogg a_retag.ogg
+# Comments longer than a page, so that the audio pages of the copy are
+# numbered anew.
+vorbiscomment -w -t "COMMENT=$(printf '%070000d' 0)" a.ogg a_longtag.ogg

@@ -9,13 +9,22 @@
 
 #include <array>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <random>
+#include <set>
+#include <thread>
+#include <tuple>
+#include <fstream>
+#include <chrono>
+#include <cstdlib>
 
 namespace {
 
 using trmtest::fixture;
 using Entry = int (*)(const char *, char *, int, const char *, int);
+using Announce = int (*)(const char *const *, int);
 
 class Library {
 public:
@@ -24,6 +33,7 @@ public:
         if (handle_) {
             mp3 = reinterpret_cast<Entry>(dlsym(handle_, "MP3_generateTRM"));
             ogg = reinterpret_cast<Entry>(dlsym(handle_, "OggVorbis_generateTRM"));
+            announce = reinterpret_cast<Announce>(dlsym(handle_, "TRM_announceFiles"));
         }
     }
     ~Library()
@@ -37,6 +47,7 @@ public:
 
     Entry mp3 = nullptr;
     Entry ogg = nullptr;
+    Announce announce = nullptr;
 
 private:
     void *handle_;
@@ -190,6 +201,191 @@ TEST_F(Api, ShortFilesAreSignedFromHalfASecondOn)
         texts.push_back(o.text);
     }
     EXPECT_NE(texts[0], texts[1]);
+}
+
+// Byte-identical and retagged copies in other folders, among near copies
+// of the same speech, in shuffled orders, each order in a fresh load.
+TEST(ApiCopies, ShareATextInAnyOrder)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("trm-copies-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir / "elsewhere");
+    struct File {
+        std::string path;
+        int stream; // 0: a near copy, on its own
+    };
+    std::vector<File> files;
+    for (const auto &[name, stream, copied] : {std::tuple{"a.mp3", 1, true}, std::tuple{"a_retag.mp3", 1, false},
+                                              std::tuple{"a_noheader.mp3", 2, true}, std::tuple{"a_v6.mp3", 0, false},
+                                              std::tuple{"a_gain.mp3", 0, false}, std::tuple{"a.ogg", 3, true},
+                                              std::tuple{"a_retag.ogg", 3, false}, std::tuple{"a_longtag.ogg", 3, false},
+                                              std::tuple{"a_q2.ogg", 0, false}, std::tuple{"a_gain.ogg", 0, false}}) {
+        files.push_back({fixture(name), stream});
+        if (copied) {
+            const std::filesystem::path copy = dir / "elsewhere" / name;
+            std::filesystem::copy_file(fixture(name), copy, std::filesystem::copy_options::overwrite_existing);
+            files.push_back({copy.string(), stream});
+        }
+    }
+    std::mt19937 rng(23);
+    for (int order = 0; order < 6; ++order) {
+        std::shuffle(files.begin(), files.end(), rng);
+        Library lib;
+        ASSERT_TRUE(lib.loaded());
+        std::map<int, std::set<std::string>> texts;
+        for (const File &f : files)
+            texts[f.stream].insert(sign(f.path.ends_with(".ogg") ? lib.ogg : lib.mp3, f.path));
+        for (const int stream : {1, 2, 3})
+            EXPECT_EQ(texts[stream].size(), 1u) << "order " << order << ", stream " << stream;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// Compared, a copy could no longer join a group whose first file has gone;
+// its stream still remembers the text.
+TEST(ApiCopies, AStreamSeenBeforeNeedsNoComparison)
+{
+    for (const auto &[mp3, original, retagged, reencoded, extension] :
+         {std::tuple{true, "a.mp3", "a_retag.mp3", "a_v6.mp3", ".mp3"},
+          std::tuple{false, "a.ogg", "a_longtag.ogg", "a_q2.ogg", ".ogg"}}) {
+        Library lib;
+        ASSERT_TRUE(lib.loaded());
+        const Entry entry = mp3 ? lib.mp3 : lib.ogg;
+        std::string first;
+        {
+            const trmtest::TempFile gone(trmtest::readAll(fixture(original)), extension);
+            first = sign(entry, gone.path());
+        }
+        EXPECT_EQ(sign(entry, fixture(retagged)), first) << retagged;
+        EXPECT_NE(sign(entry, fixture(reencoded)), first) << reencoded;
+    }
+}
+
+// Sets TRM_THREADS for the loads made while it lives; 0 leaves it unset.
+class Threads {
+public:
+    explicit Threads(int n)
+    {
+        if (n > 0)
+            setenv("TRM_THREADS", std::to_string(n).c_str(), 1);
+    }
+    ~Threads() { unsetenv("TRM_THREADS"); }
+    Threads(const Threads &) = delete;
+    Threads &operator=(const Threads &) = delete;
+};
+
+struct Call {
+    std::string path;
+    bool mp3; // which entry point
+};
+
+std::vector<const char *> pathsOf(const std::vector<Call> &calls)
+{
+    std::vector<const char *> paths;
+    for (const Call &c : calls)
+        paths.push_back(c.path.c_str());
+    return paths;
+}
+
+// Results and texts of `calls` in a fresh load with `threads` reading ahead,
+// every file announced first; threads 0: nothing announced.
+std::vector<std::pair<int, std::string>> signAll(const std::vector<Call> &calls, int threads)
+{
+    const Threads env(threads);
+    Library lib;
+    EXPECT_TRUE(lib.loaded() && lib.announce);
+    if (threads > 0) {
+        const std::vector<const char *> paths = pathsOf(calls);
+        EXPECT_EQ(lib.announce(paths.data(), static_cast<int>(paths.size())), 0);
+    }
+    std::vector<std::pair<int, std::string>> out;
+    for (const Call &c : calls) {
+        const Outcome o = call(c.mp3 ? lib.mp3 : lib.ogg, c.path);
+        out.emplace_back(o.result == 0 ? 0 : 1, o.text);
+    }
+    return out;
+}
+
+int threadsOfThisProcess()
+{
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                          std::filesystem::directory_iterator{}));
+}
+
+TEST(ApiAnnounced, TextsAreThoseOfCallsThatReadEverythingThemselves)
+{
+    const trmtest::TempFile junk(trmtest::randomBytes(200000, 5), ".mp3");
+    struct Folder {
+        const char *what;
+        std::vector<Call> calls;
+    };
+    const Folder folders[] = {
+        {"copies", {{fixture("a.mp3"), true}, {fixture("a_retag.mp3"), true}, {fixture("a_noheader.mp3"), true},
+                    {fixture("a_v6.mp3"), true}, {fixture("a_gain.mp3"), true}, {fixture("a.ogg"), false},
+                    {fixture("a_retag.ogg"), false}, {fixture("a_longtag.ogg"), false}, {fixture("a_q2.ogg"), false},
+                    {fixture("a_gain.ogg"), false}, {fixture("a.mp3"), true}}},
+        {"edits", {{fixture("c.mp3"), true}, {fixture("c_cut.mp3"), true}, {fixture("a.mp3"), true},
+                   {fixture("b.mp3"), true}, {fixture("hidden_a.mp3"), true}, {fixture("hidden_b.mp3"), true},
+                   {fixture("c.ogg"), false}, {fixture("c_cut.ogg"), false}, {fixture("b.ogg"), false}}},
+        {"silence and short files", {{fixture("silence10.mp3"), true}, {fixture("silence12.ogg"), false},
+                                     {fixture("silence12.mp3"), true}, {fixture("silence10.ogg"), false},
+                                     {fixture("short.mp3"), true}, {fixture("tiny.mp3"), true},
+                                     {fixture("short.ogg"), false}}},
+        {"failures among files that sign", {{junk.path(), true}, {fixture("a.mp3"), true},
+                                            {"/nonexistent/x.mp3", true}, {fixture("a.ogg"), true},
+                                            {fixture("b.mp3"), false}, {fixture("b.ogg"), false},
+                                            {TRM_FIXTURE_DIR, true}}},
+    };
+    for (const Folder &f : folders) {
+        const auto alone = signAll(f.calls, 0);
+        for (const int threads : {2, 4, 8})
+            EXPECT_EQ(signAll(f.calls, threads), alone) << f.what << ", " << threads << " threads";
+    }
+}
+
+TEST(ApiAnnounced, AFileChangedSinceItWasAnnouncedIsReadAgain)
+{
+    const trmtest::TempFile file(trmtest::readAll(fixture("a.mp3")), ".mp3");
+    const std::vector<Call> calls = {{file.path(), true}, {fixture("c.mp3"), true}};
+    std::vector<std::pair<int, std::string>> announced;
+    {
+        const Threads env(4);
+        Library lib;
+        ASSERT_TRUE(lib.loaded() && lib.announce);
+        const std::vector<const char *> paths = pathsOf(calls);
+        lib.announce(paths.data(), 2);
+        // Time to read both ahead.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::ofstream(file.path(), std::ios::binary | std::ios::trunc) << trmtest::readAll(fixture("b.mp3"));
+        for (const Call &c : calls)
+            announced.emplace_back(0, sign(lib.mp3, c.path));
+    }
+    EXPECT_EQ(announced, signAll(calls, 0));
+}
+
+TEST(ApiAnnounced, AStopOrAnUnloadMidwayLeavesNoThreadBehind)
+{
+    std::vector<const char *> paths;
+    const std::string a = fixture("a.mp3"), c = fixture("c.mp3");
+    for (int i = 0; i < 200; ++i)
+        paths.push_back(i % 2 ? a.c_str() : c.c_str());
+    // A sanitizer's runtime starts a thread of its own with the first thread.
+    std::thread([] {}).join();
+    const int before = threadsOfThisProcess();
+    for (const bool stopFirst : {false, true}) {
+        const Threads env(4);
+        Library lib;
+        ASSERT_TRUE(lib.loaded() && lib.announce);
+        ASSERT_EQ(lib.announce(paths.data(), static_cast<int>(paths.size())), 0);
+        sign(lib.mp3, c);
+        sign(lib.mp3, a);
+        EXPECT_GT(threadsOfThisProcess(), before);
+        if (stopFirst) {
+            EXPECT_EQ(lib.announce(nullptr, 0), 0);
+            sign(lib.mp3, c); // read by the call itself now
+        }
+    }
+    EXPECT_EQ(threadsOfThisProcess(), before);
 }
 
 TEST(ApiReload, SameFilesInTheSameOrderGiveTheSameTexts)

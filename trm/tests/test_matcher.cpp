@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <random>
@@ -57,11 +58,12 @@ std::unique_ptr<trm::AudioSource> openTrack(const char *path)
     return source;
 }
 
-std::string sign(trm::Matcher &m, const std::string &name, const Track &track)
+std::string sign(trm::Matcher &m, const std::string &name, const Track &track,
+                 const std::optional<trm::StreamDigest> &digest = std::nullopt)
 {
     tracks()[name] = track;
     const std::unique_ptr<trm::AudioSource> source = openTrack(name.c_str());
-    return m.sign(*source, name.c_str(), openTrack);
+    return m.sign(*source, name.c_str(), openTrack, digest);
 }
 
 constexpr double kSongSeconds = 30;
@@ -544,6 +546,63 @@ TEST(Matcher, GivesTheSameTextsForTheSameSequence)
         if (name.ends_with("-padded")) { // a copy: its side was read by a second source too
             EXPECT_GT(opens()[name] - before, 1) << name;
         }
+    }
+}
+
+TEST(Matcher, GivesAStreamSeenBeforeItsTextWhateverGroupsOpenedSince)
+{
+    // In each row a copy joins the first group; a near copy that the first
+    // group's file keeps apart opens a second, closer to the copy. Compared
+    // again, a byte-identical copy would join the second.
+    const Signal noisy = [](double t) { return kSong(t) + hiss(0.01f, 7)(t); };
+    struct File {
+        std::string name;
+        Track track;
+        int stream; // files of one stream share a digest
+    };
+    struct Row {
+        const char *what;
+        std::vector<File> files;
+    };
+    const Row rows[] = {
+        {"a noisy copy lacking 1 s, and one lacking 2 s",
+         {{"song", {kSongSeconds, kSong}, 1},
+          {"noisy", {kSongSeconds - 1, from(1, noisy)}, 2},
+          {"noisier cut", {kSongSeconds - 2, from(2, noisy)}, 3},
+          {"noisy, again", {kSongSeconds - 1, from(1, noisy)}, 2}}},
+        {"silence between two lengths",
+         {{"10 s", {10, kSilence}, 1},
+          {"10.9 s", {10.9, kSilence}, 2},
+          {"11.5 s", {11.5, kSilence}, 3},
+          {"10.9 s, again", {10.9, kSilence}, 2}}},
+    };
+    for (const Row &row : rows) {
+        std::vector<std::size_t> order(row.files.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        bool partedWithout = false;
+        do {
+            std::map<int, std::set<std::string>> textsOf;
+            trm::Matcher with, without;
+            for (const std::size_t i : order) {
+                const File &f = row.files[i];
+                trm::StreamDigest digest;
+                digest.bytes[0] = static_cast<std::uint8_t>(f.stream);
+                const bool seen = textsOf.contains(f.stream);
+                const std::string text = sign(with, f.name, f.track, digest);
+                textsOf[f.stream].insert(text);
+                const std::string compared = sign(without, f.name, f.track);
+                // The first of a stream is placed as it always was.
+                if (!seen) {
+                    EXPECT_EQ(text, compared) << row.what << ": " << f.name;
+                }
+                partedWithout |= compared != text;
+            }
+            for (const auto &[stream, texts] : textsOf)
+                EXPECT_EQ(texts.size(), 1u) << row.what << ": stream " << stream;
+        } while (std::next_permutation(order.begin(), order.end()));
+        // Otherwise the row shows nothing.
+        EXPECT_TRUE(partedWithout) << row.what;
     }
 }
 

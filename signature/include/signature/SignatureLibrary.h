@@ -19,18 +19,29 @@ inline constexpr int kPathBufferSize = MAX_PATH;
 // as the last three arguments.
 using GenerateTRM = int (*)(const char* path, char* signature, int, const char*, int);
 
+// Optional: tells the library which files will be signed next, in order,
+// so that it reads them ahead on threads of its own; count 0 forgets them.
+using AnnounceFiles = int (*)(const char* const* paths, int count);
+
 inline constexpr const char* kMp3EntryPoint = "MP3_generateTRM";
 inline constexpr const char* kOggEntryPoint = "OggVorbis_generateTRM";
+inline constexpr const char* kAnnounceEntryPoint = "TRM_announceFiles";
+// Set to anything, it keeps the library from caching what it learnt of
+// files between searches.
+inline constexpr const char* kNoCacheVariable = "CORVANTA_NO_CACHE";
 
 struct EntryPoints {
     GenerateTRM mp3 = nullptr; // kMp3EntryPoint
     GenerateTRM ogg = nullptr; // kOggEntryPoint
+    AnnounceFiles announce = nullptr; // kAnnounceEntryPoint; other libraries lack it
 };
 
-// Starts the sockets library and loads the signature library; a library
-// that cannot be loaded is not an error here.
+// Starts the sockets library and loads the signature library, pointing it
+// at $XDG_CACHE_HOME/corvanta/analyses.sqlite (~/.cache when unset) unless
+// kNoCacheVariable is set; a library that cannot be loaded is not an error
+// here.
 void Load();
-// Looks both entry points up in the loaded library; null where missing.
+// Looks the entry points up in the loaded library; null where missing.
 EntryPoints LookUpEntryPoints();
 // Unloads the library and ends the sockets library.
 void Release();

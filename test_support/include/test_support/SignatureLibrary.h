@@ -62,12 +62,18 @@ public:
 
     const std::vector<std::string>& Paths() const { return m_paths; }
     int Count() const { return static_cast<int>(m_paths.size()); }
+    // Every path announced to the library, in order; an announcement of no
+    // files (which drops those announced before) shows as kDropped.
+    static constexpr const char* kDropped = "<dropped>";
+    const std::vector<std::string>& Announced() const { return m_announced; }
 
     // Layer between the library and the observer; not for tests.
     void Record(const std::string& path);
+    void RecordAnnounced(const char* const* paths, int count);
 
 private:
     std::vector<std::string> m_paths;
+    std::vector<std::string> m_announced;
     Action m_action;
     SignatureCalls* m_previous;
 };

@@ -15,8 +15,11 @@
  * (within a second), never with a file that has audible audio.
  *
  * To make copies land on the very same text, the library remembers, for as
- * long as it stays loaded, an outline of the first file of every group it has
- * handed out and that file's path. A later file whose outline fits a group's
+ * long as it stays loaded, a digest of the audio stream of every file it has
+ * signed (tags left out), and an outline of the first file of every group it
+ * has handed out and that file's path. A file whose stream it has seen
+ * before, a byte-for-byte or retagged copy, gets the text that stream got,
+ * without a comparison. A later file whose outline fits a group's
  * is compared with the group's first file over its whole length, which means
  * opening that first file again by its path (once per group). A file that
  * fits no group opens a new group with a new text. Consequently:
@@ -25,21 +28,37 @@
  *   - the same files signed in the same order yield the same texts in every
  *     run; another order may pick other first members, and so other texts;
  *   - a group whose first file has been moved, deleted or changed since it was
- *     signed takes no further members;
+ *     signed takes no further members, but for copies of streams it has seen;
  *   - retained memory grows by about 0.4 KiB plus the length of the path for
  *     every new group, and by about 1 KiB per 4 s of a group's first file
  *     once a later file has been compared with it, up to 4 MiB for all
  *     groups together: past that, what was read for the group compared with
  *     longest ago is dropped and read again from its first file when needed.
- *     A file that joins an existing group adds nothing.
+ *     Every file signed adds about 60 bytes (its stream's digest).
+ *
+ * Cache: when TRM_CACHE names a file (or an SQLite "file:" URI), the library
+ * keeps there, across loads, what it learnt of each file it signed: the
+ * digest, the outline, the stretches a candidate's anchors were sought in,
+ * and the outcome of each comparison with a group's first file, keyed by the
+ * path, device, inode, size, modification and change times (nanoseconds) and
+ * the format's version. A later load then settles a file from what it
+ * remembers where it can, without opening it, with the very text reading it
+ * would give; otherwise, or for a file changed in any of those keys, it reads
+ * the file as before. Entries unused for 180 days, and the least recently
+ * used past 200,000 (about 3 KiB each), are dropped. A missing, damaged,
+ * locked, read-only or full cache, or one of another version, changes no
+ * text and fails no file; two processes may share one (SQLite's WAL mode and
+ * a busy timeout of 2 s, after which this load writes no more).
  *
  * Threading: calls are meant to come one at a time from a single thread.
  * They are serialised internally, so concurrent calls are safe but gain
- * nothing. A call reads the file, decodes where its audible audio starts and
- * ends and a second or so near each end, and returns; a file that may be a
- * copy of an earlier one also has about a tenth of its audio decoded, spread
- * over its whole length. Its peak memory does not depend on the track's
- * length.
+ * nothing; a host that announces the files it will sign (TRM_announceFiles,
+ * below) has them read ahead on every core. A call reads the whole file once for the digest of its stream
+ * (a few per cent of the call's time), decodes where its audible audio
+ * starts and ends and a second or so near each end, and returns; a file that
+ * may be a copy of an earlier one also has about a tenth of its audio
+ * decoded, spread over its whole length. Its peak memory does not depend on
+ * the track's length.
  *
  * Both entry points have the same form:
  *
@@ -93,6 +112,31 @@ TRM_API int MP3_generateTRM(const char *path, char *signature, int reserved1,
 TRM_API int OggVorbis_generateTRM(const char *path, char *signature,
                                   int reserved1, const char *reserved2,
                                   int reserved3);
+
+/*
+ * Optional: announces the files the host will sign next, in the order it
+ * will sign them. Look it up at run time; a library without it signs the
+ * same. The library then reads what it can of them ahead of their calls, on
+ * threads of its own (one per core the process may run on; TRM_THREADS in
+ * the environment sets another number, and 1 reads nothing ahead), at most
+ * two files per thread ahead of the calls. Only what does not depend on the
+ * files signed before is read ahead, so every text is the one the same calls
+ * give without an announcement, at any number of threads.
+ *
+ *   paths  `count` zero-terminated paths, as they will be passed to the
+ *          entry points; copied, no reference is kept. Each call appends to
+ *          the files announced before. A call for an announced path drops
+ *          the files announced before it (the host passed them by); a call
+ *          for a path never announced, or for a file that changed since it
+ *          was announced, reads the file itself.
+ *   count  0 (or paths NULL) forgets every file announced and not yet
+ *          signed: a host calls it so when it stops a search. Unloading the
+ *          library does the same and waits for the files in hand.
+ *
+ *   Result: 0; any other value means nothing was announced, and the calls
+ *   read every file themselves.
+ */
+TRM_API int TRM_announceFiles(const char *const *paths, int count);
 
 #ifdef __cplusplus
 }

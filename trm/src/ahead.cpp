@@ -1,0 +1,188 @@
+#include "ahead.h"
+
+#include "vector_state.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+#include <system_error>
+
+namespace trm {
+
+Ahead::Ahead(unsigned threads, std::size_t window, Analyser analyser)
+    : threadCount_(threads), window_(std::max<std::size_t>(window, 1)), analyser_(std::move(analyser))
+{
+}
+
+Ahead::~Ahead()
+{
+    std::vector<std::unique_ptr<Analysis>> gone;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        gone = popFront(jobs_.size());
+    }
+    changed_.notify_all();
+    for (std::thread &t : threads_)
+        t.join();
+}
+
+void Ahead::announce(std::vector<std::string> paths)
+{
+    if (threadCount_ == 0 || paths.empty())
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        for (std::string &p : paths) {
+            seqOf_.emplace(p, firstSeq_ + jobs_.size());
+            auto job = std::make_shared<Job>();
+            job->path = std::move(p);
+            jobs_.push_back(std::move(job));
+        }
+        // No thread to be had: the calls read their files themselves.
+        try {
+            while (threads_.size() < threadCount_)
+                threads_.emplace_back([this] { run(); });
+        } catch (const std::system_error &) {
+        }
+    }
+    changed_.notify_all();
+}
+
+void Ahead::drop()
+{
+    std::vector<std::unique_ptr<Analysis>> gone;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    gone = popFront(jobs_.size());
+}
+
+std::shared_ptr<Ahead::Job> Ahead::removeFront()
+{
+    std::shared_ptr<Job> job = std::move(jobs_.front());
+    jobs_.pop_front();
+    const auto [first, last] = seqOf_.equal_range(job->path);
+    for (auto it = first; it != last; ++it)
+        if (it->second == firstSeq_) {
+            seqOf_.erase(it);
+            break;
+        }
+    ++firstSeq_;
+    return job;
+}
+
+std::vector<std::unique_ptr<Analysis>> Ahead::popFront(std::size_t n)
+{
+    std::vector<std::unique_ptr<Analysis>> gone;
+    for (; n > 0 && !jobs_.empty(); --n) {
+        const std::shared_ptr<Job> job = removeFront();
+        job->dropped = true;
+        if (job->result) {
+            gone.push_back(std::move(job->result));
+            --held_;
+        }
+    }
+    return gone;
+}
+
+std::unique_ptr<Analysis> Ahead::take(const char *path, const Format &format)
+{
+    std::unique_ptr<Analysis> a;
+    std::vector<std::unique_ptr<Analysis>> gone;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        const auto [first, last] = seqOf_.equal_range(path);
+        if (first == last)
+            return nullptr;
+        std::uint64_t seq = first->second;
+        for (auto it = first; it != last; ++it)
+            seq = std::min(seq, it->second);
+        gone = popFront(seq - firstSeq_);
+        const std::shared_ptr<Job> job = removeFront();
+        changed_.notify_all(); // the window has moved on
+        if (job->state == Job::State::Waiting)
+            return nullptr; // no thread got to it: nothing is gained by waiting
+        changed_.wait(lock, [&] { return job->state == Job::State::Ready; });
+        a = std::move(job->result);
+        if (a)
+            --held_;
+    }
+    // Another format than the call's, or the file changed since it was read.
+    if (!a || a->format != &format || fileIdOf(path) != a->id)
+        return nullptr;
+    return a;
+}
+
+void Ahead::run()
+{
+    // A new thread may start with whatever vector state creating it left.
+    clearUpperVectorState();
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        std::shared_ptr<Job> job;
+        changed_.wait(lock, [&] {
+            if (stopping_)
+                return true;
+            const std::size_t n = std::min(window_, jobs_.size());
+            for (std::size_t i = 0; i < n; ++i)
+                if (jobs_[i]->state == Job::State::Waiting) {
+                    job = jobs_[i];
+                    return true;
+                }
+            return false;
+        });
+        if (stopping_)
+            return;
+        job->state = Job::State::Running;
+        lock.unlock();
+        std::unique_ptr<Analysis> a;
+        try {
+            a = analyser_(job->path.c_str());
+        } catch (...) {
+            a.reset(); // the call reads the file itself, and fails as it would
+        }
+        clearUpperVectorState();
+        lock.lock();
+        if (job->dropped) {
+            lock.unlock();
+            a.reset();
+            lock.lock();
+        } else {
+            job->result = std::move(a);
+            if (job->result)
+                ++held_;
+        }
+        job->state = Job::State::Ready;
+        changed_.notify_all();
+    }
+}
+
+std::size_t Ahead::pending() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return jobs_.size();
+}
+
+std::size_t Ahead::held() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return held_;
+}
+
+unsigned aheadThreads()
+{
+    if (const char *v = std::getenv("TRM_THREADS")) {
+        char *end = nullptr;
+        const long n = std::strtol(v, &end, 10);
+        if (end != v && *end == '\0' && n >= 1 && n <= 1024)
+            return n == 1 ? 0 : static_cast<unsigned>(n);
+    }
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+    const unsigned n = cores > 0 ? static_cast<unsigned>(cores) : std::thread::hardware_concurrency();
+    return n > 1 ? n : 0;
+}
+
+} // namespace trm

@@ -1,0 +1,81 @@
+// Analyses the files a host has announced on a pool of threads, ahead of
+// their calls, in the order announced and at most a window of files ahead.
+// Only what does not depend on the groups is read ahead (see analysis.h),
+// so the texts are those of a call that reads everything itself.
+#pragma once
+
+#include "analysis.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace trm {
+
+class Ahead {
+public:
+    // Analyses one announced file for whichever format it looks like.
+    using Analyser = std::function<std::unique_ptr<Analysis>(const char *path)>;
+
+    // `threads` 0 reads nothing ahead: announcements are ignored. The
+    // threads start with the first announcement.
+    Ahead(unsigned threads, std::size_t window, Analyser analyser);
+    // Drops what is announced and waits for the files in hand.
+    ~Ahead();
+    Ahead(const Ahead &) = delete;
+    Ahead &operator=(const Ahead &) = delete;
+
+    // Appends to the files announced.
+    void announce(std::vector<std::string> paths);
+    // Forgets every file announced and not yet taken.
+    void drop();
+    // The analysis of `path` for `format` when it was announced (files
+    // announced before it are dropped, as the host has passed them by) and
+    // the file has not changed since; waits for a thread that is at it.
+    // Null otherwise: the call reads the file itself.
+    std::unique_ptr<Analysis> take(const char *path, const Format &format);
+
+    // Files announced and not yet taken or dropped; analyses held.
+    std::size_t pending() const;
+    std::size_t held() const;
+
+private:
+    struct Job {
+        std::string path;
+        enum class State : std::uint8_t { Waiting, Running, Ready } state = State::Waiting;
+        bool dropped = false;
+        std::unique_ptr<Analysis> result;
+    };
+    using Jobs = std::deque<std::shared_ptr<Job>>;
+
+    void run();
+    std::shared_ptr<Job> removeFront();
+    // Removes the first `n` jobs; what they hold is destroyed by the caller,
+    // outside the lock.
+    std::vector<std::unique_ptr<Analysis>> popFront(std::size_t n);
+
+    const unsigned threadCount_;
+    const std::size_t window_;
+    const Analyser analyser_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    Jobs jobs_;
+    std::uint64_t firstSeq_ = 0; // of jobs_.front()
+    std::unordered_multimap<std::string, std::uint64_t> seqOf_;
+    std::size_t held_ = 0;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// The threads a process gets: TRM_THREADS when set (1 reads nothing ahead),
+// otherwise one per core the process may run on.
+unsigned aheadThreads();
+
+} // namespace trm

@@ -1,0 +1,63 @@
+// What a call reads of a file before it consults the groups. None of it
+// depends on what was signed before, so it may be read ahead on another
+// thread: the same steps on a fresh source give the very same samples.
+#pragma once
+
+#include "audio_source.h"
+#include "outline.h"
+#include "remembered.h"
+#include "stream_digest.h"
+
+#include <sys/types.h>
+
+#include <ctime>
+#include <memory>
+#include <optional>
+
+namespace trm {
+
+using Opener = std::unique_ptr<AudioSource> (*)(const char *path);
+
+struct Format {
+    Opener open;
+    Digester digest;
+    int code; // names the format in a cache
+};
+
+class Cache;
+
+// What tells a file changed on disk.
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{}, changed{};
+    bool operator==(const FileId &o) const;
+};
+// Empty when `path` cannot be looked at.
+std::optional<FileId> fileIdOf(const char *path);
+
+struct Analysis {
+    const Format *format = nullptr;
+    std::optional<FileId> id; // before the file was first read
+    std::unique_ptr<AudioSource> source; // null: not audio of the format
+    std::optional<StreamDigest> digest;
+    // Once outlined: the reader goes on reading `source` for the groups.
+    bool outlined = false;
+    std::optional<StretchReader> reader;
+    std::optional<Outline> outline; // empty: the stream did not decode
+    // What a cache remembered of the file; then it was not opened.
+    std::optional<Remembered> remembered;
+
+    Analysis() = default;
+    Analysis(const Analysis &) = delete;
+    Analysis &operator=(const Analysis &) = delete;
+};
+
+// Opens and digests the file, or takes what `cache` remembers of it;
+// `outlined` also reads the outline of a file opened.
+std::unique_ptr<Analysis> analyse(const char *path, const Format &format, bool outlined, Cache *cache = nullptr);
+// Reads the outline of an analysis that has none yet.
+void takeOutline(Analysis &a);
+
+} // namespace trm
