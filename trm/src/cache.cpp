@@ -42,7 +42,8 @@ public:
     void putAll(const std::vector<T> &v)
     {
         put(static_cast<std::uint32_t>(v.size()));
-        out.append(reinterpret_cast<const char *>(v.data()), v.size() * sizeof(T));
+        if (!v.empty())
+            out.append(reinterpret_cast<const char *>(v.data()), v.size() * sizeof(T));
     }
     std::string out;
 };
@@ -66,7 +67,8 @@ public:
         if (!get(n) || n > kMaxWords || in_.size() - at_ < n * sizeof(T))
             return false;
         v.resize(n);
-        std::memcpy(v.data(), in_.data() + at_, n * sizeof(T));
+        if (n > 0) // an empty vector's data() may be null, which memcpy must never get
+            std::memcpy(v.data(), in_.data() + at_, n * sizeof(T));
         at_ += n * sizeof(T);
         return true;
     }
