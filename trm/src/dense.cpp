@@ -240,144 +240,214 @@ std::optional<DensePrint> takeDensePrint(StretchReader &reader, const Outline &o
     return printAt<dense::kWords>(s, 0);
 }
 
-std::optional<DenseResult> compareDense(StretchReader &reader, const Outline &mine, const Outline &first,
-                                        const DenseFile &file, const PrintArrival &arrival,
-                                        const HalfwayPrint &halfway, double delta, const PrintLimits &limits,
-                                        StretchesAhead *ahead)
-{
-    const SharedSpan span = sharedSpan(mine, first, delta);
-    const double lo = span.lo, hi = span.hi;
-    const std::vector<double> places = densePlaces(first);
-    const std::size_t count = file.prints.empty() ? 0 : std::min(places.size(), 2 * file.prints.size() - 1);
-    constexpr double kNotCompared = -1, kNoEvidence = -2, kUnknown = -3;
-    constexpr double kGivenAway = 1; // worse than any share: a neighbour spoke against it
-    std::vector<double> rates(count, kUnknown);
-    std::vector<bool> faint(count, false); // neither file loud under the print
-    auto inShared = [&](std::size_t k) { return k < count && span.holds(places[k]); };
-    std::vector<ShapeCount> shapes(count / 2 + 1);
-    DenseResult r;
-    double sum = 0;
-    Stretch s;
-    // The share of print k, or why there is none; nullopt when the stream fails.
-    auto rateOf = [&](std::size_t k) -> std::optional<double> {
-        if (rates[k] != kUnknown)
-            return rates[k];
-        rates[k] = kNotCompared;
+namespace {
+
+// What one place's print came to.
+struct PrintRate {
+    enum class State : std::uint8_t {
+        NotCompared, // outside the audio both files have
+        NoEvidence,  // quiet in both, or a half-way print unreadable now: no let-off on its word
+        Rated,
+    } state;
+    double rate = 0;    // share of differing bits, when Rated
+    bool faint = false; // when Rated: neither file loud under the print
+};
+
+// The first file's prints, compared places and half-way ones, against the
+// new file's audio; each place is read at most once, when first asked for.
+class DenseComparison {
+public:
+    DenseComparison(StretchReader &reader, const Outline &mine, const Outline &first, const DenseFile &file,
+                    const PrintArrival &arrival, const HalfwayPrint &halfway, double delta,
+                    const PrintLimits &limits, StretchesAhead *ahead)
+        : reader_(reader), file_(file), arrival_(arrival), halfway_(halfway), delta_(delta), limits_(limits),
+          ahead_(ahead), span_(sharedSpan(mine, first, delta)), places_(densePlaces(first)),
+          count_(file.prints.empty() ? 0 : std::min(places_.size(), 2 * file.prints.size() - 1)),
+          rates_(count_), shapes_(count_ / 2 + 1)
+    {
+    }
+
+    std::optional<DenseResult> run()
+    {
+        if (!compareAll())
+            return std::nullopt;
+        // The mean is over the regular prints; those read below only guard
+        // the edges.
+        r_.mean = r_.compared ? sum_ / r_.compared : 0;
+        if (!guardEdges())
+            return std::nullopt;
+        for (std::size_t k = 0; k < count_; k += 2)
+            if (k != letOffAt_)
+                r_.shapes += shapes_[k / 2];
+        return r_;
+    }
+
+private:
+    bool inShared(std::size_t k) const { return k < count_ && span_.holds(places_[k]); }
+
+    // The print at place k; nullopt when the stream fails.
+    std::optional<PrintRate> rateOf(std::size_t k)
+    {
+        if (rates_[k])
+            return rates_[k];
+        rates_[k] = PrintRate{PrintRate::State::NotCompared};
         if (!inShared(k))
-            return rates[k];
+            return rates_[k];
         const bool compared = k % 2 == 0;
-        if (compared && !arrival(k / 2))
+        if (compared && !arrival_(k / 2))
             return std::nullopt;
         std::optional<DensePrint> between;
-        if (!compared && !(between = halfway(k)))
-            return rates[k] = kNoEvidence; // unreadable now: no let-off on its word
-        const DensePrint &print = compared ? file.prints[k / 2] : *between;
-        if (!(compared && ahead && ahead->take(k, s)) &&
-            !reader.read(searchedFrom(places[k], delta), dense::kSearchedWords, s, compared))
+        if (!compared && !(between = halfway_(k)))
+            return rates_[k] = PrintRate{PrintRate::State::NoEvidence};
+        const DensePrint &print = compared ? file_.prints[k / 2] : *between;
+        if (!(compared && ahead_ && ahead_->take(k, s_)) &&
+            !reader_.read(searchedFrom(places_[k], delta_), dense::kSearchedWords, s_, compared))
             return std::nullopt;
-        const Fit fit = bestFit(print, s, dense::kMinWords);
+        const Fit fit = bestFit(print, s_, dense::kMinWords);
         if (fit.first < 0)
-            return rates[k] = kNoEvidence; // quiet in both
+            return rates_[k] = PrintRate{PrintRate::State::NoEvidence};
         bool loud = false;
         for (int i = 0; i < dense::kWords; ++i)
-            loud = loud || print.levels[i] == Level::Loud || s.levels[fit.first + i * fp::kStride] == Level::Loud;
-        faint[k] = !loud;
-        if (compared && k / 2 < file.shapes.size())
-            compareShapes(file.shapes[k / 2], print, s, fit.first, shapes[k / 2]);
-        ++r.compared;
-        sum += fit.agreement.rate();
-        return rates[k] = fit.agreement.rate();
-    };
+            loud = loud || print.levels[i] == Level::Loud || s_.levels[fit.first + i * fp::kStride] == Level::Loud;
+        if (compared && k / 2 < file_.shapes.size())
+            compareShapes(file_.shapes[k / 2], print, s_, fit.first, shapes_[k / 2]);
+        ++r_.compared;
+        sum_ += fit.agreement.rate();
+        return rates_[k] = PrintRate{PrintRate::State::Rated, fit.agreement.rate(), !loud};
+    }
+
     // Whether every neighbour inside the shared audio agrees to `upTo`, at
     // least one with evidence; or, when `strict` is false, whether none of
-    // them has evidence against.
-    auto neighboursAgree = [&](std::size_t k, double upTo, bool strict) -> std::optional<bool> {
+    // them has evidence against. Nullopt when the stream fails.
+    std::optional<bool> neighboursAgree(std::size_t k, double upTo, bool strict)
+    {
         bool agreed = false;
         for (const std::size_t n : {k - 1, k + 1}) {
-            if (n >= count) // also k - 1 for k == 0
+            if (n >= count_) // also k - 1 for k == 0
                 continue;
-            const std::optional<double> other = rateOf(n);
+            const std::optional<PrintRate> other = rateOf(n);
             if (!other)
                 return std::nullopt;
-            if (*other == kNotCompared || (!strict && *other == kNoEvidence))
+            if (other->state == PrintRate::State::NotCompared ||
+                (!strict && other->state == PrintRate::State::NoEvidence))
                 continue;
-            if (*other == kNoEvidence || *other > upTo)
+            if (other->state == PrintRate::State::NoEvidence || other->rate > upTo)
                 return false;
             agreed = true;
         }
         return agreed || !strict;
-    };
-    // A print let off for its bits is blurred for its shape too.
-    std::size_t letOffAt = count;
-    bool letOff = false;
-    for (std::size_t k = 0; k < count; k += 2) {
-        const std::optional<double> rate = rateOf(k);
-        if (!rate)
-            return std::nullopt;
-        if (*rate != kNotCompared) {
-            ++r.places;
-            r.heard += *rate != kNoEvidence;
-        }
-        // At an end, other audio long enough to matter also covers the
-        // compared print beyond the half-way one, which must agree anyway;
-        // so there the half-way neighbour of a faint print need only agree.
-        const bool faintEdge = faint[k] && (k < 2 || !inShared(k - 2) || !inShared(k + 2));
-        const double lone = faintEdge ? limits.faintEdge : limits.lone;
-        if (*rate > limits.agree && !letOff && *rate <= lone) {
-            const std::optional<bool> agree = neighboursAgree(k, faintEdge ? limits.agree : limits.sure, true);
-            if (!agree)
-                return std::nullopt;
-            letOff = *agree;
-            letOffAt = k;
-            if (letOff)
-                continue;
-        } else if (*rate > limits.sure && *rate <= limits.agree) {
-            // Other audio scores this well now and then, a copy far more
-            // often; other audio long enough to matter also covers a
-            // neighbour, which then gives it away.
-            const std::optional<bool> agree = neighboursAgree(k, limits.contradict, false);
-            if (!agree)
-                return std::nullopt;
-            if (!*agree) {
-                r.worst = kGivenAway;
-                break;
-            }
-        }
-        r.worst = std::max(r.worst, *rate);
-        if (*rate > limits.agree)
-            break;
     }
-    // The mean is over the regular prints; those read below only guard the
-    // edges.
-    r.mean = r.compared ? sum / r.compared : 0;
+
+    // The compared prints in order, up to the first that fails; false when
+    // the stream fails.
+    bool compareAll()
+    {
+        for (std::size_t k = 0; k < count_; k += 2) {
+            const std::optional<PrintRate> p = rateOf(k);
+            if (!p)
+                return false;
+            if (p->state == PrintRate::State::NotCompared)
+                continue;
+            ++r_.places;
+            if (p->state == PrintRate::State::NoEvidence)
+                continue;
+            ++r_.heard;
+            const double rate = p->rate;
+            // At an end, other audio long enough to matter also covers the
+            // compared print beyond the half-way one, which must agree
+            // anyway; so there the half-way neighbour of a faint print need
+            // only agree.
+            const bool faintEdge = p->faint && (k < 2 || !inShared(k - 2) || !inShared(k + 2));
+            const double lone = faintEdge ? limits_.faintEdge : limits_.lone;
+            if (rate > limits_.agree && letOffAt_ == count_ && rate <= lone) {
+                const std::optional<bool> agree =
+                    neighboursAgree(k, faintEdge ? limits_.agree : limits_.sure, true);
+                if (!agree)
+                    return false;
+                if (*agree) {
+                    letOffAt_ = k;
+                    continue;
+                }
+            } else if (rate > limits_.sure && rate <= limits_.agree) {
+                // Other audio scores this well now and then, a copy far more
+                // often; other audio long enough to matter also covers a
+                // neighbour, which then gives it away.
+                const std::optional<bool> agree = neighboursAgree(k, limits_.contradict, false);
+                if (!agree)
+                    return false;
+                if (!*agree) {
+                    r_.worst = kGivenAway;
+                    return true;
+                }
+            }
+            r_.worst = std::max(r_.worst, rate);
+            if (rate > limits_.agree)
+                return true;
+        }
+        return true;
+    }
+
     // The compared prints follow the first file's span, so where the shared
     // audio ends short of it, or its last prints there are too quiet to
     // tell, up to a spacing of audio goes unseen; the half-way print there
     // halves that. Where that audio is too short to hold a whole replaced
     // stretch, the print guards less than the compared one beside it, and a
     // faint one is let off as a faint compared print at an end would be.
-    std::size_t firstIn = count, lastIn = 0;
-    for (std::size_t k = 0; k < count; k += 2)
-        if (rates[k] >= 0) {
-            firstIn = std::min(firstIn, k);
-            lastIn = std::max(lastIn, k);
-        }
-    const double replaced = dense::kReplacedSeconds * fp::kRate;
-    if (r.worst <= limits.agree && firstIn < count)
-        for (const auto &[k, unseen] : {std::pair{firstIn - 1, places[firstIn] + kSpan - lo},
-                                        std::pair{lastIn + 1, hi - places[lastIn]}}) {
-            if (k >= count) // also firstIn - 1 for firstIn == 0
+    // False when the stream fails.
+    bool guardEdges()
+    {
+        std::size_t firstIn = count_, lastIn = 0;
+        for (std::size_t k = 0; k < count_; k += 2)
+            if (rates_[k] && rates_[k]->state == PrintRate::State::Rated) {
+                firstIn = std::min(firstIn, k);
+                lastIn = std::max(lastIn, k);
+            }
+        if (!(r_.worst <= limits_.agree && firstIn < count_))
+            return true;
+        const double replaced = dense::kReplacedSeconds * fp::kRate;
+        for (const auto &[k, unseen] : {std::pair{firstIn - 1, places_[firstIn] + kSpan - span_.lo},
+                                        std::pair{lastIn + 1, span_.hi - places_[lastIn]}}) {
+            if (k >= count_) // also firstIn - 1 for firstIn == 0
                 continue;
-            const std::optional<double> rate = rateOf(k);
-            if (!rate)
-                return std::nullopt;
-            if (!(faint[k] && unseen < replaced && *rate <= limits.faintEdge))
-                r.worst = std::max(r.worst, *rate);
+            const std::optional<PrintRate> p = rateOf(k);
+            if (!p)
+                return false;
+            if (p->state == PrintRate::State::Rated && !(p->faint && unseen < replaced && p->rate <= limits_.faintEdge))
+                r_.worst = std::max(r_.worst, p->rate);
         }
-    for (std::size_t k = 0; k < count; k += 2)
-        if (!(letOff && k == letOffAt))
-            r.shapes += shapes[k / 2];
-    return r;
+        return true;
+    }
+
+    static constexpr double kGivenAway = 1; // worse than any share: a neighbour spoke against it
+
+    StretchReader &reader_;
+    const DenseFile &file_;
+    const PrintArrival &arrival_;
+    const HalfwayPrint &halfway_;
+    const double delta_;
+    const PrintLimits &limits_;
+    StretchesAhead *ahead_;
+    const SharedSpan span_;
+    const std::vector<double> places_;
+    const std::size_t count_;
+    std::vector<std::optional<PrintRate>> rates_; // per place; empty until asked for
+    std::vector<ShapeCount> shapes_;              // per compared print
+    // The compared print let off for its bits, which is blurred for its
+    // shape too; count_ while none is.
+    std::size_t letOffAt_ = count_;
+    DenseResult r_;
+    double sum_ = 0;
+    Stretch s_;
+};
+
+} // namespace
+
+std::optional<DenseResult> compareDense(StretchReader &reader, const Outline &mine, const Outline &first,
+                                        const DenseFile &file, const PrintArrival &arrival,
+                                        const HalfwayPrint &halfway, double delta, const PrintLimits &limits,
+                                        StretchesAhead *ahead)
+{
+    return DenseComparison(reader, mine, first, file, arrival, halfway, delta, limits, ahead).run();
 }
 
 } // namespace trm

@@ -320,27 +320,24 @@ std::vector<Matcher::Candidate> Matcher::candidatesOf(const std::vector<std::uin
     return candidates;
 }
 
-bool Matcher::passes(const DenseResult &r) const
+bool MatchRules::passes(const DenseResult &r) const
 {
-    return !(r.heard == 0 || r.heard < rules_.minHeardShare * r.places || r.worst > rules_.maxPrintRate ||
-             r.mean > rules_.maxMeanRate || r.shapes.share() > rules_.maxOwnShapeShare ||
-             r.shapes.hasOwnLines(rules_.minOwnLines, rules_.maxOwnLineShare) ||
-             std::abs(r.shapes.gain()) > rules_.maxGainDb);
+    return !(r.heard == 0 || r.heard < minHeardShare * r.places || // too little evidence
+             r.worst > maxPrintRate || r.mean > maxMeanRate ||      // the bits
+             r.shapes.share() > maxOwnShapeShare ||                 // the shapes
+             r.shapes.hasOwnLines(minOwnLines, maxOwnLineShare) ||  // the lines
+             std::abs(r.shapes.gain()) > maxGainDb);                // the gain
 }
 
-std::optional<const Matcher::Group *> Matcher::find(StretchReader &reader, Outline &o, const char *path,
-                                                    Opener open, Remembered *learn)
+Matcher::Placement Matcher::find(StretchReader &reader, Outline &o, const char *path, Opener open, Remembered *learn)
 {
     const std::vector<std::uint32_t> nearby = nearbyGroups(o);
-    if (nearby.empty()) {
-        if (!takeAnchors(reader, o))
-            return std::nullopt;
-        return nullptr;
-    }
+    if (nearby.empty())
+        return takeAnchors(reader, o) ? Placement::into(nullptr) : Placement::unsettled();
 
     const std::optional<AnchorSearch> search = takeAnchorSearch(reader, o);
     if (!search)
-        return std::nullopt;
+        return Placement::unsettled();
     if (learn) {
         learn->anchorsFromSearch = true;
         learn->search = *search;
@@ -350,8 +347,7 @@ std::optional<const Matcher::Group *> Matcher::find(StretchReader &reader, Outli
     // recording that opened a group of its own must not draw the recording's
     // copies away. A remix adds to the shape where bits hardly change, so the
     // shape decides first.
-    const PrintLimits limits{rules_.maxPrintRate, rules_.maxLonePrintRate, rules_.maxSurePrintRate,
-                             rules_.maxContradictingRate, rules_.maxFaintEdgePrintRate};
+    const PrintLimits limits = rules_.printLimits();
     std::optional<std::uint32_t> best;
     std::pair<double, double> bestCloseness;
     for (const Candidate &c : candidates) {
@@ -380,10 +376,10 @@ std::optional<const Matcher::Group *> Matcher::find(StretchReader &reader, Outli
             keep(c.index);
         }
         if (!r)
-            return std::nullopt;
+            return Placement::unsettled();
         if (learn && g.firstKey)
             learn->comparisons.push_back({g.firstKey, c.delta, *r});
-        if (!passes(*r))
+        if (!rules_.passes(*r))
             continue;
         const std::pair<double, double> closeness{r->shapes.share(), r->mean};
         if (!best || closeness < bestCloseness || (closeness == bestCloseness && c.index < *best)) {
@@ -391,7 +387,7 @@ std::optional<const Matcher::Group *> Matcher::find(StretchReader &reader, Outli
             bestCloseness = closeness;
         }
     }
-    return best ? &groups_[*best] : nullptr;
+    return Placement::into(best ? &groups_[*best] : nullptr);
 }
 
 const Matcher::Group *Matcher::findSilent(const Outline &o) const
@@ -476,8 +472,8 @@ std::string Matcher::sign(Analysis &a, const char *path, Remembered *learn)
     const std::uint64_t firstKey = a.id ? fileKey(path, *a.id) : 0;
     if (a.remembered) {
         Outline o;
-        if (const std::optional<const Group *> g = recall(*a.remembered, o)) {
-            const Group *group = *g ? *g : open(o, path, a.format->open, firstKey);
+        if (const Placement p = recall(*a.remembered, o); p.kind != Placement::Kind::Unsettled) {
+            const Group *group = p.kind == Placement::Kind::Joins ? p.group : open(o, path, a.format->open, firstKey);
             if (a.digest)
                 byStream_.emplace(*a.digest, group);
             return text(group->key);
@@ -496,18 +492,18 @@ std::string Matcher::sign(Analysis &a, const char *path, Remembered *learn)
     return t;
 }
 
-std::optional<const Matcher::Group *> Matcher::recall(const Remembered &r, Outline &o)
+Matcher::Placement Matcher::recall(const Remembered &r, Outline &o)
 {
     if (!r.outline)
-        return std::nullopt;
+        return Placement::unsettled();
     o = *r.outline;
     if (o.silent)
-        return findSilent(o);
+        return Placement::into(findSilent(o));
     const std::vector<std::uint32_t> nearby = nearbyGroups(o);
     if (nearby.empty())
-        return r.anchorsFromSearch ? std::nullopt : std::optional<const Group *>(nullptr);
+        return r.anchorsFromSearch ? Placement::unsettled() : Placement::into(nullptr);
     if (!r.anchorsFromSearch || !r.search)
-        return std::nullopt;
+        return Placement::unsettled();
     // The same steps as a comparison would take, each outcome as it was
     // remembered; one not remembered, and the file is compared after all.
     std::optional<std::uint32_t> best;
@@ -522,13 +518,13 @@ std::optional<const Matcher::Group *> Matcher::recall(const Remembered &r, Outli
             continue;
         const std::optional<FileId> id = fileIdOf(g.path.c_str());
         if (!g.firstKey || !id || fileKey(g.path, *id) != g.firstKey)
-            return std::nullopt;
+            return Placement::unsettled();
         const auto it = std::find_if(r.comparisons.begin(), r.comparisons.end(), [&](const Remembered::Comparison &k) {
             return k.first == g.firstKey && k.delta == c.delta;
         });
         if (it == r.comparisons.end())
-            return std::nullopt;
-        if (!passes(it->result))
+            return Placement::unsettled();
+        if (!rules_.passes(it->result))
             continue;
         const std::pair<double, double> closeness{it->result.shapes.share(), it->result.mean};
         if (!best || closeness < bestCloseness || (closeness == bestCloseness && c.index < *best)) {
@@ -538,7 +534,7 @@ std::optional<const Matcher::Group *> Matcher::recall(const Remembered &r, Outli
     }
     for (const std::uint32_t index : compared)
         groups_[index].lastCompared = ++comparisons_;
-    return best ? &groups_[*best] : nullptr;
+    return Placement::into(best ? &groups_[*best] : nullptr);
 }
 
 std::string Matcher::signOutlined(std::optional<StretchReader> &reader, std::optional<Outline> &o,
@@ -562,11 +558,11 @@ const Matcher::Group *Matcher::place(StretchReader &reader, Outline &o, const ch
         if (const Group *g = findSilent(o))
             return g;
     } else {
-        const std::optional<const Group *> g = find(reader, o, path, open, learn);
-        if (!g)
+        const Placement p = find(reader, o, path, open, learn);
+        if (p.kind == Placement::Kind::Unsettled)
             return nullptr;
-        if (*g)
-            return *g;
+        if (p.kind == Placement::Kind::Joins)
+            return p.group;
     }
     return this->open(o, path, open, firstKey);
 }

@@ -75,6 +75,14 @@ struct MatchRules {
     int maxDriftHops = 2;
     // Files without audible audio are one group when their lengths agree.
     std::int64_t silentToleranceMs = 1000;
+
+    // How far a dense print's share may go, from the thresholds above.
+    PrintLimits printLimits() const
+    {
+        return {maxPrintRate, maxLonePrintRate, maxSurePrintRate, maxContradictingRate, maxFaintEdgePrintRate};
+    }
+    // Whether a comparison with a group's first file lets the file join it.
+    bool passes(const DenseResult &r) const;
 };
 
 class Matcher {
@@ -117,6 +125,16 @@ private:
         // fileKey() of the first file when it was signed; 0: unknown.
         std::uint64_t firstKey = 0;
     };
+    // Where find() or recall() puts a file: nowhere yet (it failed to decode
+    // on the way; what is remembered does not settle it), in a group of its
+    // own, or in `group`.
+    struct Placement {
+        enum class Kind : std::uint8_t { Unsettled, OwnGroup, Joins } kind;
+        const Group *group = nullptr; // for Joins
+        static Placement unsettled() { return {Kind::Unsettled}; }
+        // Joins `g`, or opens a group when it is null.
+        static Placement into(const Group *g) { return g ? Placement{Kind::Joins, g} : Placement{Kind::OwnGroup}; }
+    };
     struct Candidate {
         std::uint32_t index;
         double delta;  // samples the new file's audio lies later
@@ -136,17 +154,16 @@ private:
     const Group *place(StretchReader &reader, Outline &outline, const char *path, Opener open,
                        Remembered *learn = nullptr, std::uint64_t firstKey = 0);
     const Group *open(const Outline &outline, const char *path, Opener open, std::uint64_t firstKey);
-    // The group what is remembered of a file settles on (null: a new one),
-    // as a comparison would; empty when it does not settle it. Fills `outline`.
-    std::optional<const Group *> recall(const Remembered &remembered, Outline &outline);
+    // Where what is remembered of a file places it, as a comparison would;
+    // unsettled when it does not settle it. Fills `outline`.
+    Placement recall(const Remembered &remembered, Outline &outline);
     std::vector<std::uint32_t> nearbyGroups(const Outline &outline) const;
-    bool passes(const DenseResult &r) const;
-    // Empty when the file itself fails to decode on the way. Fills the
-    // outline's anchor prints.
+    // Where comparing an audible file with the groups places it; unsettled
+    // when the file itself fails to decode on the way. Fills the outline's
+    // anchor prints.
     // `open` opens the new file at `path` again, should a second source help
     // read it.
-    std::optional<const Group *> find(StretchReader &reader, Outline &outline, const char *path, Opener open,
-                                      Remembered *learn = nullptr);
+    Placement find(StretchReader &reader, Outline &outline, const char *path, Opener open, Remembered *learn = nullptr);
     std::vector<Candidate> alignments(std::uint32_t index, const Outline &outline, const AnchorSearch &search) const;
     std::vector<Candidate> candidatesOf(const std::vector<std::uint32_t> &nearby, const Outline &outline,
                                         const AnchorSearch &search) const;
