@@ -44,10 +44,10 @@ double Seconds(Clock::duration elapsed)
 // Of every thread of the process, so the painting's helpers count too.
 double CpuSeconds()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 [[noreturn]] void Fail(const std::string& why)
@@ -126,8 +126,8 @@ Figures Run(const Tree& tree, int selections, bool sizes = true)
         figures.searchCpuSeconds = CpuSeconds() - cpuStart;
         figures.peakKiB = PeakResidentKiB() - before;
 
-        const std::string expected = "Search completed.\n\nOriginal files found: " + std::to_string(tree.rows) +
-            ".\n\nTotal files processed: " + std::to_string(tree.files);
+        const std::string expected = "Search completed.\n\nOriginal files found: " + std::to_string(tree.rows)
+            + ".\n\nTotal files processed: " + std::to_string(tree.files);
         if (boxes.size() != 1 || boxes[0] != expected)
             Fail("unexpected summary: " + (boxes.empty() ? std::string("none") : boxes.back()));
         if (dialog.Originals().GetItemCount() != tree.rows)
@@ -256,9 +256,9 @@ public:
         Figures figures = Run(tree, selections);
         RemoveTree(tree);
         std::sort(figures.selectMs.begin(), figures.selectMs.end());
-        std::printf("rows=%d files=%d seconds=%.3f peak_kib=%ld select_median_ms=%.2f select_max_ms=%.2f\n",
-            tree.rows, tree.files, figures.searchSeconds, figures.peakKiB,
-            figures.selectMs[figures.selectMs.size() / 2], figures.selectMs.back());
+        std::printf("rows=%d files=%d seconds=%.3f peak_kib=%ld select_median_ms=%.2f select_max_ms=%.2f\n", tree.rows,
+            tree.files, figures.searchSeconds, figures.peakKiB, figures.selectMs[figures.selectMs.size() / 2],
+            figures.selectMs.back());
         return FALSE;
     }
 };

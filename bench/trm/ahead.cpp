@@ -36,7 +36,7 @@ double g_peakMib = 0;
 // In a child, so that each run is a fresh load with its own TRM_THREADS:
 // the texts (one line per file), and the seconds taken.
 std::pair<std::string, double> run(const char *lib, const std::vector<Item> &items, int threads, bool announce,
-                                    const std::string &cache = "")
+                                   const std::string &cache = "")
 {
     char name[] = "/tmp/trm-ahead-XXXXXX";
     const int fd = mkstemp(name);

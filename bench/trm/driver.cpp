@@ -251,8 +251,8 @@ int quality(const Library &lib, std::vector<Item> items)
     std::printf("| case | format | goal | libtrm | fpcalc (similarity >= %.1f) |\n|---|---|---|---|---|\n",
                 kFpcalcThreshold);
     auto row = [](const char *label, const std::string &format, bool group, const Tally &ours, const Tally &theirs) {
-        std::printf("| %s | %s | %s | %s | %s |\n", label, format.c_str(), group ? ">= 98 %" : "0",
-                    ours.text().c_str(), theirs.text().c_str());
+        std::printf("| %s | %s | %s | %s | %s |\n", label, format.c_str(), group ? ">= 98 %" : "0", ours.text().c_str(),
+                    theirs.text().c_str());
     };
     for (const Case &c : kCases)
         for (auto &[format, recs] : byFormat) {
@@ -448,8 +448,7 @@ std::vector<std::vector<std::size_t>> partition(const std::vector<Item> &items)
 // library); collect() returns them with their texts, in their original order.
 class ChildRun {
 public:
-    ChildRun(const char *libPath, const std::vector<Item> &items, const std::vector<std::size_t> &order)
-        : items_(items)
+    ChildRun(const char *libPath, const std::vector<Item> &items, const std::vector<std::size_t> &order) : items_(items)
     {
         fd_ = mkstemp(name_);
         if (fd_ < 0)
@@ -498,7 +497,8 @@ private:
     pid_t pid_ = -1;
 };
 
-std::vector<Item> signInChild(const char *libPath, const std::vector<Item> &items, const std::vector<std::size_t> &order)
+std::vector<Item> signInChild(const char *libPath, const std::vector<Item> &items,
+                              const std::vector<std::size_t> &order)
 {
     return ChildRun(libPath, items, order).collect();
 }
@@ -599,8 +599,8 @@ int timing(const char *libPath, std::vector<Item> items)
                 worstName = chosen[i].path.substr(chosen[i].path.rfind('/') + 1);
             }
         }
-        std::printf("| %s | %s | %zu | %.0f ms | %.0f ms | %.3f | %.2f (%s) |\n", f.name, f.format, chosen.size(), o,
-                    t, o / t, worst, worstName.c_str());
+        std::printf("| %s | %s | %zu | %.0f ms | %.0f ms | %.3f | %.2f (%s) |\n", f.name, f.format, chosen.size(), o, t,
+                    o / t, worst, worstName.c_str());
     }
     return 0;
 }
@@ -694,9 +694,8 @@ int memory(const Library &lib, std::vector<Item> items)
             deltas[0] = deltas[1] = -1;
         close(fds[0]);
         waitpid(pid, nullptr, 0);
-        std::printf("| %s | %.0f s | %.1f MB | %ld KiB | %ld KiB |\n",
-                    it->path.substr(it->path.rfind('/') + 1).c_str(), it->seconds, fileSize(it->path) / 1e6,
-                    deltas[0], deltas[1]);
+        std::printf("| %s | %.0f s | %.1f MB | %ld KiB | %ld KiB |\n", it->path.substr(it->path.rfind('/') + 1).c_str(),
+                    it->seconds, fileSize(it->path) / 1e6, deltas[0], deltas[1]);
     }
     return 0;
 }

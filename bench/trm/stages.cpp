@@ -51,13 +51,13 @@ int main()
     std::printf("| stage | time |\n|---|---|\n");
     trm::PowerSpectrum spectrum(trm::fp::kFrameSize);
     std::printf("| power spectrum, %d samples | %.2f us |\n", trm::fp::kFrameSize, microseconds(20000, [&] {
-        spectrum.compute(frame.data(), power.data());
-        sink = sink + power[7];
-    }));
+                    spectrum.compute(frame.data(), power.data());
+                    sink = sink + power[7];
+                }));
     std::printf("| power spectrum set-up | %.2f us |\n", microseconds(2000, [&] {
-        trm::PowerSpectrum s(trm::fp::kFrameSize);
-        sink = sink + static_cast<float>(s.size());
-    }));
+                    trm::PowerSpectrum s(trm::fp::kFrameSize);
+                    sink = sink + static_cast<float>(s.size());
+                }));
     // The stretch under one dense print, the commonest read.
     constexpr long kStretch = trm::fp::samplesFor(15);
     for (long from : {22050L, 44100L, 48000L, 12000L}) {
@@ -66,8 +66,8 @@ int main()
         for (float &v : in)
             v = u(rng);
         std::vector<float> out(kStretch);
-        std::printf("| rate conversion %ld Hz, one stretch (%ld samples out) | %.2f us |\n", from,
-                    kStretch, microseconds(300, [&] {
+        std::printf("| rate conversion %ld Hz, one stretch (%ld samples out) | %.2f us |\n", from, kStretch,
+                    microseconds(300, [&] {
                         r.run(in.data(), in.size(), r.reach() + 1.3, out.data(), out.size());
                         sink = sink + out[9];
                     }));

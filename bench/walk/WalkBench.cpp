@@ -80,8 +80,8 @@ public:
             root.c_str(), true, search::FindFilter("*.mp3"), signature::LookUpEntryPoints()};
         m_caller.Start();
         const auto start = std::chrono::steady_clock::now();
-        const search::PassResult pass = countOnly ? search::Count(request, m_caller)
-                                                  : search::Sign(request, m_table, m_caller);
+        const search::PassResult pass
+            = countOnly ? search::Count(request, m_caller) : search::Sign(request, m_table, m_caller);
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         m_lastFound = pass.files;
         return elapsed.count();
@@ -179,8 +179,8 @@ int main()
                 std::fprintf(stderr, "count pass found %d of %d\n", bench.LastFound(), files);
             bestSign = std::min(bestSign, bench.Pass(root.string(), false));
             if (bench.LastFound() != files || bench.Rows() != files)
-                std::fprintf(stderr, "signature pass signed %d, %d rows, of %d\n", bench.LastFound(), bench.Rows(),
-                    files);
+                std::fprintf(
+                    stderr, "signature pass signed %d, %d rows, of %d\n", bench.LastFound(), bench.Rows(), files);
         }
         figures.push_back({files, bestCount / files * 1e6, bestSign / files * 1e6});
         std::printf("%7d files  count pass %8.3f us/file  signature pass %8.3f us/file\n", files,

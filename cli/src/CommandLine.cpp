@@ -7,23 +7,22 @@
 namespace cli {
 namespace {
 
-constexpr std::string_view kUsage =
-    "Usage: corvanta-scan [--ogg | --all] [--no-recurse] [--format tsv|json] FOLDER\n"
-    "Lists the groups of acoustically identical music files below FOLDER: each\n"
-    "group's original (its largest file) with its size, then its duplicates, then\n"
-    "the files whose audio could not be signed. Nothing is ever deleted.\n"
-    "\n"
-    "  --ogg            look at *.ogg files instead of *.mp3 files\n"
-    "  --all            look at *.mp3 and *.ogg files in one walk\n"
-    "  --no-recurse     look in FOLDER only, not in its subfolders\n"
-    "  --format FORMAT  tsv (the default) or json\n"
-    "  --help           show this text and exit\n"
-    "  --version        show the version and exit\n"
-    "\n"
-    "Exit status: 0 when at least one group has a duplicate; 1 when none has, no\n"
-    "file matched or none could be signed; 2 on bad usage, a folder that cannot be\n"
-    "read, a missing signature library or a report that could not be written.\n"
-    "See corvanta-scan(1) for the output formats.\n";
+constexpr std::string_view kUsage = "Usage: corvanta-scan [--ogg | --all] [--no-recurse] [--format tsv|json] FOLDER\n"
+                                    "Lists the groups of acoustically identical music files below FOLDER: each\n"
+                                    "group's original (its largest file) with its size, then its duplicates, then\n"
+                                    "the files whose audio could not be signed. Nothing is ever deleted.\n"
+                                    "\n"
+                                    "  --ogg            look at *.ogg files instead of *.mp3 files\n"
+                                    "  --all            look at *.mp3 and *.ogg files in one walk\n"
+                                    "  --no-recurse     look in FOLDER only, not in its subfolders\n"
+                                    "  --format FORMAT  tsv (the default) or json\n"
+                                    "  --help           show this text and exit\n"
+                                    "  --version        show the version and exit\n"
+                                    "\n"
+                                    "Exit status: 0 when at least one group has a duplicate; 1 when none has, no\n"
+                                    "file matched or none could be signed; 2 on bad usage, a folder that cannot be\n"
+                                    "read, a missing signature library or a report that could not be written.\n"
+                                    "See corvanta-scan(1) for the output formats.\n";
 
 CommandLine Failed(std::string why)
 {
@@ -32,7 +31,6 @@ CommandLine Failed(std::string why)
     result.error = std::move(why);
     return result;
 }
-
 
 bool ParseFormat(std::string_view text, Format& format)
 {

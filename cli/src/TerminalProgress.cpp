@@ -11,7 +11,9 @@ constexpr DWORD kRedrawMs = 100;
 constexpr const char* kClearLine = "\r\033[K";
 } // namespace
 
-TerminalProgress::TerminalProgress(std::FILE* err) : m_err(err), m_shown(isatty(fileno(err)) == 1) {}
+TerminalProgress::TerminalProgress(std::FILE* err) : m_err(err), m_shown(isatty(fileno(err)) == 1)
+{
+}
 
 void TerminalProgress::Counting()
 {

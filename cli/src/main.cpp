@@ -33,8 +33,7 @@ int Fail(int status, const std::string& message)
 std::string WhyFolderCannotBeListed(const std::string& folder)
 {
     CFileFind finder;
-    return finder.FindFile(search::FolderPattern(folder.c_str())) ? std::string()
-                                                                   : std::strerror(finder.LastError());
+    return finder.FindFile(search::FolderPattern(folder.c_str())) ? std::string() : std::strerror(finder.LastError());
 }
 
 // Help and version go to standard output like a report, and fail like one.
@@ -84,8 +83,8 @@ int Run(const cli::Options& options)
     // also unload the transform library it brings, whose planner keeps its
     // memory for the life of the process and would then be lost, not freed.
 
-    const bool written = options.format == cli::Format::Json ? report::WriteJson(report, stdout)
-                                                             : report::WriteTsv(report, stdout);
+    const bool written
+        = options.format == cli::Format::Json ? report::WriteJson(report, stdout) : report::WriteTsv(report, stdout);
     if (!written)
         return Fail(kTrouble, std::string("the report could not be written: ") + std::strerror(errno));
     if (HasDuplicate(report))
@@ -93,10 +92,12 @@ int Run(const cli::Options& options)
     if (report.filesMatched == 0)
         return Fail(kNothingFound, "no file matching " + options.pattern + " in " + cli::Quoted(options.folder));
     if (report.groups.empty())
-        return Fail(kNothingFound, "none of the " + std::to_string(report.filesMatched) + " files matching "
-                + options.pattern + " in " + cli::Quoted(options.folder) + " could be signed");
-    return Fail(kNothingFound, "no duplicates among the " + std::to_string(report.filesMatched) + " files matching "
-            + options.pattern + " in " + cli::Quoted(options.folder));
+        return Fail(kNothingFound,
+            "none of the " + std::to_string(report.filesMatched) + " files matching " + options.pattern + " in "
+                + cli::Quoted(options.folder) + " could be signed");
+    return Fail(kNothingFound,
+        "no duplicates among the " + std::to_string(report.filesMatched) + " files matching " + options.pattern + " in "
+            + cli::Quoted(options.folder));
 }
 
 } // namespace

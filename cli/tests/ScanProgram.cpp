@@ -52,15 +52,20 @@ ScanProgram::ScanProgram(Library library) : m_prefix(MakePrivateFolder())
     fs::create_directories(prefix / "work");
     fs::copy_file(CORVANTA_SCAN_EXECUTABLE, prefix / "bin" / "corvanta-scan");
     switch (library) {
-    case Library::Beside: CopyLibrary(test_support::TestSignatureLibraryFolder(), prefix / "bin"); break;
+    case Library::Beside:
+        CopyLibrary(test_support::TestSignatureLibraryFolder(), prefix / "bin");
+        break;
     case Library::InLibraryFolder:
         CopyLibrary(test_support::TestSignatureLibraryFolder(), prefix / "lib" / "corvanta");
         break;
     case Library::WithoutOggBeside:
         CopyLibrary(test_support::TestSignatureLibraryWithoutOggFolder(), prefix / "bin");
         break;
-    case Library::InWorkingFolderOnly: CopyLibrary(test_support::TestSignatureLibraryFolder(), prefix / "work"); break;
-    case Library::None: break;
+    case Library::InWorkingFolderOnly:
+        CopyLibrary(test_support::TestSignatureLibraryFolder(), prefix / "work");
+        break;
+    case Library::None:
+        break;
     }
 }
 

@@ -9,9 +9,9 @@
 namespace cli_test {
 
 enum class Library {
-    Beside,              // <prefix>/bin/libtrm.so
-    InLibraryFolder,     // <prefix>/lib/corvanta/libtrm.so
-    WithoutOggBeside,    // beside, lacking OggVorbis_generateTRM
+    Beside, // <prefix>/bin/libtrm.so
+    InLibraryFolder, // <prefix>/lib/corvanta/libtrm.so
+    WithoutOggBeside, // beside, lacking OggVorbis_generateTRM
     InWorkingFolderOnly, // only in the folder the program is started from
     None,
 };
@@ -24,7 +24,7 @@ struct Run {
 
 struct RunIn {
     std::string workingFolder; // empty: the prefix
-    std::string stdoutPath;    // empty: captured into Run::out
+    std::string stdoutPath; // empty: captured into Run::out
 };
 
 class ScanProgram {

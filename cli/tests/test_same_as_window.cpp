@@ -156,10 +156,8 @@ TEST_P(SameAsWindow, ListsTheSameGroupsInTheSameOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, SameAsWindow,
-    testing::Values(Setting {"Mp3", {}, "*.mp3", true},
-        Setting {"Mp3NoRecurse", {"--no-recurse"}, "*.mp3", false},
-        Setting {"Ogg", {"--ogg"}, "*.ogg", true},
-        Setting {"OggNoRecurse", {"--ogg", "--no-recurse"}, "*.ogg", false},
+    testing::Values(Setting {"Mp3", {}, "*.mp3", true}, Setting {"Mp3NoRecurse", {"--no-recurse"}, "*.mp3", false},
+        Setting {"Ogg", {"--ogg"}, "*.ogg", true}, Setting {"OggNoRecurse", {"--ogg", "--no-recurse"}, "*.ogg", false},
         Setting {"Both", {"--all"}, "*.mp3;*.ogg", true},
         Setting {"BothNoRecurse", {"--all", "--no-recurse"}, "*.mp3;*.ogg", false}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -113,28 +113,26 @@ void TopAndNested(FixtureTree& tree)
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, ScanCommand,
-    testing::Values(
-        Case {"NoArguments", nullptr, {}, 2, "", "corvanta-scan: no FOLDER given" + kUsageHint},
+    testing::Values(Case {"NoArguments", nullptr, {}, 2, "", "corvanta-scan: no FOLDER given" + kUsageHint},
         Case {"UnknownOption", nullptr, {"--delete", "{root}"}, 2, "",
             "corvanta-scan: unknown option '--delete'" + kUsageHint},
         Case {"OggAndAll", nullptr, {"--ogg", "--all", "{root}"}, 2, "",
             "corvanta-scan: --ogg and --all exclude each other" + kUsageHint},
         Case {"BadFormat", nullptr, {"--format", "xml", "{root}"}, 2, "",
             "corvanta-scan: unknown format 'xml': tsv or json" + kUsageHint},
-        Case {"TwoFolders", nullptr, {"{root}", "{root}"}, 2, "",
-            "corvanta-scan: one FOLDER only, not 2" + kUsageHint},
+        Case {"TwoFolders", nullptr, {"{root}", "{root}"}, 2, "", "corvanta-scan: one FOLDER only, not 2" + kUsageHint},
         Case {"MissingFolder", nullptr, {"{root}/nowhere"}, 2, "",
             "corvanta-scan: '{root}/nowhere' is not a folder that can be read: No such file or directory\n"},
-        Case {"FileForFolder", [](FixtureTree& t) { t.File("a.mp3", SignatureContent("X")); }, {"{root}/a.mp3"}, 2,
-            "", "corvanta-scan: '{root}/a.mp3' is not a folder that can be read: Not a directory\n"},
+        Case {"FileForFolder", [](FixtureTree& t) { t.File("a.mp3", SignatureContent("X")); }, {"{root}/a.mp3"}, 2, "",
+            "corvanta-scan: '{root}/a.mp3' is not a folder that can be read: Not a directory\n"},
         // The name is escaped, so the message stays on one line.
         Case {"MissingFolderWithNewlineInItsName", nullptr, {"{root}/no\nwhere"}, 2, "",
             "corvanta-scan: '{root}/no\\nwhere' is not a folder that can be read: No such file or directory\n"},
-        Case {"EmptyFolder", nullptr, {"{root}"}, 1, kHeader,
-            "corvanta-scan: no file matching *.mp3 in '{root}'\n"},
+        Case {"EmptyFolder", nullptr, {"{root}"}, 1, kHeader, "corvanta-scan: no file matching *.mp3 in '{root}'\n"},
         Case {"EmptyFolderJson", nullptr, {"--format", "json", "{root}"}, 1,
             "{\n  \"folder\": \"{root}\",\n  \"pattern\": \"*.mp3\",\n  \"recurse\": true,\n  \"groups\": [],\n"
-            "  \"failures\": [],\n  \"summary\": {\"files\": 0, \"groups\": 0, \"duplicates\": 0, \"failures\": 0}\n}\n",
+            "  \"failures\": [],\n  \"summary\": {\"files\": 0, \"groups\": 0, \"duplicates\": 0, \"failures\": "
+            "0}\n}\n",
             "corvanta-scan: no file matching *.mp3 in '{root}'\n"},
         Case {"OnlyOggFilesWithoutOgg", [](FixtureTree& t) { t.File("a.ogg", SignatureContent("X")); }, {"{root}"}, 1,
             kHeader, "corvanta-scan: no file matching *.mp3 in '{root}'\n"},
@@ -149,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, ScanCommand,
             "{\n  \"folder\": \"{root}\",\n  \"pattern\": \"*.mp3\",\n  \"recurse\": true,\n  \"groups\": [\n"
             "    {\"signature\": \"X\", \"original\": {\"path\": \"b.mp3\", \"size\": 5000000}, \"duplicates\": "
             "[{\"path\": \"a.mp3\", \"size\": 3000000}]}\n  ],\n  \"failures\": [\n"
-            "    {\"path\": \"broken.mp3\", \"size\": 5, \"reason\": \"An error occured while calculating TRM\"}\n  ],\n"
+            "    {\"path\": \"broken.mp3\", \"size\": 5, \"reason\": \"An error occured while calculating TRM\"}\n  "
+            "],\n"
             "  \"summary\": {\"files\": 3, \"groups\": 1, \"duplicates\": 1, \"failures\": 1}\n}\n",
             ""},
         Case {"TrailingSeparatorOnTheFolder", PairAndFailure, {"{root}/"}, 0,
@@ -171,15 +170,13 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, ScanCommand,
             std::string(kHeader) + "original\t1\t3000000\tS\tsong.ogg\n",
             "corvanta-scan: no duplicates among the 1 files matching *.ogg in '{root}'\n"},
         Case {"AllGroupsTheMp3WithTheOgg", Mp3AndOggOfOneRecording, {"--all", "{root}"}, 0,
-            std::string(kHeader) + "original\t1\t3000000\tS\tsong.ogg\n" + "duplicate\t1\t2000000\tS\tsong.mp3\n",
-            ""},
+            std::string(kHeader) + "original\t1\t3000000\tS\tsong.ogg\n" + "duplicate\t1\t2000000\tS\tsong.mp3\n", ""},
         Case {"TabInName", OddName("odd\tname.mp3"), {"{root}"}, 0,
             std::string(kHeader) + "original\t1\t20\tN\todd\\tname.mp3\n" + "duplicate\t1\t10\tN\tplain.mp3\n", ""},
         Case {"NewlineInName", OddName("odd\nname.mp3"), {"{root}"}, 0,
             std::string(kHeader) + "original\t1\t20\tN\todd\\nname.mp3\n" + "duplicate\t1\t10\tN\tplain.mp3\n", ""},
         Case {"BackslashInName", OddName("odd\\tname.mp3"), {"{root}"}, 0,
-            std::string(kHeader) + "original\t1\t20\tN\todd\\\\tname.mp3\n" + "duplicate\t1\t10\tN\tplain.mp3\n",
-            ""},
+            std::string(kHeader) + "original\t1\t20\tN\todd\\\\tname.mp3\n" + "duplicate\t1\t10\tN\tplain.mp3\n", ""},
         Case {"Latin1NameInTsvIsKeptAsBytes", OddName("caf\xE9.mp3"), {"{root}"}, 0,
             std::string(kHeader) + "original\t1\t20\tN\tcaf\xE9.mp3\n" + "duplicate\t1\t10\tN\tplain.mp3\n", ""},
         Case {"Latin1NameInJsonIsValidUtf8WithItsBytesBeside", OddName("caf\xE9.mp3"), {"--format", "json", "{root}"},
@@ -239,8 +236,7 @@ void GroupsOfOne(FixtureTree& tree)
 }
 
 INSTANTIATE_TEST_SUITE_P(Trees, ScanExitStatus,
-    testing::Values(StatusCase {"Nothing", [](FixtureTree&) {}, {}, 1},
-        StatusCase {"GroupsOfOne", GroupsOfOne, {}, 1},
+    testing::Values(StatusCase {"Nothing", [](FixtureTree&) {}, {}, 1}, StatusCase {"GroupsOfOne", GroupsOfOne, {}, 1},
         StatusCase {"GroupsOfOneAndFailures",
             [](FixtureTree& t) {
                 GroupsOfOne(t);
@@ -272,7 +268,8 @@ TEST(ScanCommandHelp, HelpAndVersionGoToStandardOutput)
     ScanProgram scan;
     const cli_test::Run help = scan({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.starts_with("Usage: corvanta-scan [--ogg | --all] [--no-recurse] [--format tsv|json] FOLDER\n"))
+    EXPECT_TRUE(
+        help.out.starts_with("Usage: corvanta-scan [--ogg | --all] [--no-recurse] [--format tsv|json] FOLDER\n"))
         << help.out;
     EXPECT_EQ(help.err, "");
     const cli_test::Run version = scan({"--version"});
@@ -286,7 +283,8 @@ TEST(ScanCommandFolder, ARelativeFolderIsTakenFromTheWorkingFolder)
     PairAndFailure(tree);
     const fs::path root(tree.Root());
     ScanProgram scan;
-    const cli_test::Run run = scan({root.filename().string() + "/"}, {.workingFolder = root.parent_path().string(), .stdoutPath = {}});
+    const cli_test::Run run
+        = scan({root.filename().string() + "/"}, {.workingFolder = root.parent_path().string(), .stdoutPath = {}});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
         std::string(kHeader) + "original\t1\t5000000\tX\tb.mp3\n" + "duplicate\t1\t3000000\tX\ta.mp3\n"

@@ -19,8 +19,7 @@ bool InRange(double days)
 
 } // namespace
 
-COleDateTimeSpan::COleDateTimeSpan(double days)
-    : m_span(days), m_status(InRange(days) ? valid : invalid)
+COleDateTimeSpan::COleDateTimeSpan(double days) : m_span(days), m_status(InRange(days) ? valid : invalid)
 {
 }
 
@@ -39,9 +38,18 @@ LONG COleDateTimeSpan::Total(double unitsPerDay) const
     return static_cast<LONG>(rounded); // truncates toward zero
 }
 
-LONG COleDateTimeSpan::GetTotalHours() const { return Total(24.0); }
-LONG COleDateTimeSpan::GetTotalMinutes() const { return Total(1440.0); }
-LONG COleDateTimeSpan::GetTotalSeconds() const { return Total(kSecondsPerDay); }
+LONG COleDateTimeSpan::GetTotalHours() const
+{
+    return Total(24.0);
+}
+LONG COleDateTimeSpan::GetTotalMinutes() const
+{
+    return Total(1440.0);
+}
+LONG COleDateTimeSpan::GetTotalSeconds() const
+{
+    return Total(kSecondsPerDay);
+}
 
 COleDateTime::COleDateTime(double days) : m_dt(days), m_status(InRange(days) ? valid : invalid)
 {

@@ -45,7 +45,9 @@ std::unique_ptr<CWnd> MakeControl(const ControlTemplate& control)
 
 } // namespace
 
-CDialog::CDialog(UINT templateId, CWnd* /*parent*/) : m_nTemplateId(templateId) {}
+CDialog::CDialog(UINT templateId, CWnd* /*parent*/) : m_nTemplateId(templateId)
+{
+}
 
 CDialog::~CDialog() = default;
 
@@ -67,8 +69,8 @@ BOOL CDialog::Create()
 
     for (const ControlTemplate& control : m_pTemplate->controls) {
         auto object = MakeControl(control);
-        object->InitControl(this, control.id, control.text ? control.text : "",
-            !(control.style & WS_DISABLED), (control.style & WS_VISIBLE) != 0);
+        object->InitControl(this, control.id, control.text ? control.text : "", !(control.style & WS_DISABLED),
+            (control.style & WS_VISIBLE) != 0);
         object->SetFont(&m_font, FALSE);
         m_controls.push_back(object.get());
         if (control.id != -1)
@@ -111,7 +113,9 @@ void CDialog::OnCancel()
     EndDialog(IDCANCEL);
 }
 
-void CDialog::DoDataExchange(CDataExchange*) {}
+void CDialog::DoDataExchange(CDataExchange*)
+{
+}
 
 BOOL CDialog::UpdateData(BOOL saveAndValidate)
 {

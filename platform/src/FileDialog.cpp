@@ -94,8 +94,7 @@ int CFileDialog::DoModal()
     request.flags = m_ofn.Flags;
     if (m_ofn.nFilterIndex >= 1 && m_ofn.nFilterIndex <= request.filters.size())
         request.filterIndex = static_cast<int>(m_ofn.nFilterIndex) - 1;
-    std::optional<platform::ChosenFile> chosen
-        = g_chooser ? g_chooser(request) : platform::ShowFileDialog(request);
+    std::optional<platform::ChosenFile> chosen = g_chooser ? g_chooser(request) : platform::ShowFileDialog(request);
     if (!chosen || chosen->path.empty() || chosen->path.back() == '/')
         return IDCANCEL;
     const bool known = chosen->filterIndex >= 0 && chosen->filterIndex < static_cast<int>(request.filters.size());

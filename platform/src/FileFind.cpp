@@ -34,7 +34,7 @@ struct CFileFind::State {
     {
         errno = 0;
         if (dirent* e = readdir(dir))
-            return Entry{e->d_name, e->d_type};
+            return Entry {e->d_name, e->d_type};
         error = errno;
         return std::nullopt;
     }

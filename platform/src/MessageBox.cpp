@@ -35,8 +35,8 @@ int AfxMessageBox(const char* text, UINT type)
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return IDOK;
     QMessageBox box(type & MB_ICONERROR ? QMessageBox::Critical : QMessageBox::NoIcon,
-        QString::fromLocal8Bit(message.caption.str()), QString::fromLocal8Bit(message.text.str()),
-        QMessageBox::Ok, QApplication::activeWindow());
+        QString::fromLocal8Bit(message.caption.str()), QString::fromLocal8Bit(message.text.str()), QMessageBox::Ok,
+        QApplication::activeWindow());
     box.exec();
     return IDOK;
 }

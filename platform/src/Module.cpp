@@ -110,8 +110,8 @@ CString LibrarySearchDescription(const char* name)
     for (const std::string& folder : RunpathFolders())
         places += ", then in " + folder;
     CString text;
-    text.Format("%s, looked for in %s and then in the system library path", SharedObjectName(name).c_str(),
-        places.c_str());
+    text.Format(
+        "%s, looked for in %s and then in the system library path", SharedObjectName(name).c_str(), places.c_str());
     return text;
 }
 
@@ -168,8 +168,8 @@ FARPROC GetProcAddress(HMODULE module, const char* procName)
 
 BOOL FreeLibrary(HMODULE module)
 {
-    const auto found = std::find_if(g_modules.begin(), g_modules.end(),
-        [module](const auto& entry) { return entry.second.get() == module; });
+    const auto found = std::find_if(
+        g_modules.begin(), g_modules.end(), [module](const auto& entry) { return entry.second.get() == module; });
     if (!module || found == g_modules.end())
         return FALSE;
     if (--module->references == 0) {

@@ -22,7 +22,15 @@ const DialogTemplate* FindDialog(UINT id)
 {
     using enum ControlKind;
     static const DialogTemplate dialog {
-        kTemplate, "Focus", 200, 120, 8, "Sans", FW_NORMAL, WS_POPUP | WS_CAPTION | WS_SYSMENU, 0,
+        kTemplate,
+        "Focus",
+        200,
+        120,
+        8,
+        "Sans",
+        FW_NORMAL,
+        WS_POPUP | WS_CAPTION | WS_SYSMENU,
+        0,
         {
             {ListView, kList, "", 5, 5, 190, 60, WS_VISIBLE | WS_TABSTOP | LVS_REPORT},
             {ProgressBar, kProgress, "", 5, 70, 190, 12, WS_VISIBLE},

@@ -118,7 +118,8 @@ TEST_F(FileDialog, ANameWithAnExtensionIsKeptAsTyped)
     chooser.m_ofn.lpstrInitialDir = folder.c_str();
     chooser.m_ofn.nFilterIndex = 2;
     Seen seen;
-    const int answer = Choose(chooser, [](QFileDialog& d) { TypeAndAccept(d, "notes.txt"); }, seen);
+    const int answer = Choose(
+        chooser, [](QFileDialog& d) { TypeAndAccept(d, "notes.txt"); }, seen);
     EXPECT_EQ(seen.selectedFilter, "JSON report (*.json)");
     EXPECT_EQ(answer, IDOK);
     EXPECT_EQ(chooser.GetPathName().str(), (folder / "notes.txt").string());
@@ -169,7 +170,9 @@ TEST_F(FileDialog, CancelChoosesNothing)
     CFileDialog chooser(FALSE, "tsv", "report.tsv", OFN_OVERWRITEPROMPT, kFilter);
     chooser.m_ofn.lpstrInitialDir = folder.c_str();
     Seen seen;
-    EXPECT_EQ(Choose(chooser, [](QFileDialog& d) { d.reject(); }, seen), IDCANCEL);
+    EXPECT_EQ(Choose(
+                  chooser, [](QFileDialog& d) { d.reject(); }, seen),
+        IDCANCEL);
     EXPECT_TRUE(seen.opened);
     EXPECT_EQ(chooser.GetPathName().str(), "");
 }

@@ -98,7 +98,8 @@ protected:
 TEST_F(FolderDialog, StartsAtHomeAndCancelGivesNoFolder)
 {
     Seen seen;
-    const auto chosen = Browse(nullptr, BIF_NEWDIALOGSTYLE, [](QFileDialog& d) { d.reject(); }, seen);
+    const auto chosen = Browse(
+        nullptr, BIF_NEWDIALOGSTYLE, [](QFileDialog& d) { d.reject(); }, seen);
     EXPECT_EQ(chosen, std::nullopt);
     EXPECT_EQ(seen.directory, home.string());
     EXPECT_TRUE(seen.directoriesOnly);
@@ -127,7 +128,8 @@ TEST_F(FolderDialog, IsOwnedByTheWindowThatDrawsTheOwner)
     QWidget* window = view.get();
     owner.SetView(std::move(view));
     Seen seen;
-    Browse(&owner, BIF_NEWDIALOGSTYLE, [](QFileDialog& d) { d.reject(); }, seen);
+    Browse(
+        &owner, BIF_NEWDIALOGSTYLE, [](QFileDialog& d) { d.reject(); }, seen);
     EXPECT_EQ(seen.parent, window);
 }
 

@@ -31,7 +31,15 @@ const DialogTemplate* FindDialog(UINT id)
 {
     using enum ControlKind;
     static const DialogTemplate dialog {
-        kTemplate, "Task", 200, 60, 8, "Sans", FW_NORMAL, WS_POPUP | WS_CAPTION | WS_SYSMENU, 0,
+        kTemplate,
+        "Task",
+        200,
+        60,
+        8,
+        "Sans",
+        FW_NORMAL,
+        WS_POPUP | WS_CAPTION | WS_SYSMENU,
+        0,
         {
             {ProgressBar, kProgress, "", 5, 5, 190, 12, WS_VISIBLE},
             {TextLeft, kLabel, "Idle", 5, 20, 120, 12, WS_VISIBLE},

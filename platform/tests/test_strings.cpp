@@ -82,13 +82,13 @@ TEST(ByteSize, ShortFormAndExactCount)
         const char* shortForm;
         const char* exact;
     };
-    for (const Case& c : {Case {0, "0 bytes", "0 bytes"}, Case {1, "1 byte", "1 byte"},
-             Case {999, "999 bytes", "999 bytes"}, Case {1000, "1.0 kB", "1,000 bytes"},
-             Case {1049, "1.0 kB", "1,049 bytes"}, Case {1050, "1.1 kB", "1,050 bytes"},
-             Case {999'949, "999.9 kB", "999,949 bytes"}, Case {999'950, "1.0 MB", "999,950 bytes"},
-             Case {7'412'345, "7.4 MB", "7,412,345 bytes"}, Case {123'456'789, "123.5 MB", "123,456,789 bytes"},
-             Case {4'700'000'000, "4.7 GB", "4,700,000,000 bytes"},
-             Case {18'446'744'073'709'551'615ull, "18.4 EB", "18,446,744,073,709,551,615 bytes"}}) {
+    for (const Case& c :
+        {Case {0, "0 bytes", "0 bytes"}, Case {1, "1 byte", "1 byte"}, Case {999, "999 bytes", "999 bytes"},
+            Case {1000, "1.0 kB", "1,000 bytes"}, Case {1049, "1.0 kB", "1,049 bytes"},
+            Case {1050, "1.1 kB", "1,050 bytes"}, Case {999'949, "999.9 kB", "999,949 bytes"},
+            Case {999'950, "1.0 MB", "999,950 bytes"}, Case {7'412'345, "7.4 MB", "7,412,345 bytes"},
+            Case {123'456'789, "123.5 MB", "123,456,789 bytes"}, Case {4'700'000'000, "4.7 GB", "4,700,000,000 bytes"},
+            Case {18'446'744'073'709'551'615ull, "18.4 EB", "18,446,744,073,709,551,615 bytes"}}) {
         EXPECT_EQ(platform::ShortByteSize(c.bytes), c.shortForm) << c.bytes;
         EXPECT_EQ(platform::ExactByteSize(c.bytes), c.exact) << c.bytes;
     }

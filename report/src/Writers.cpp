@@ -159,8 +159,7 @@ bool WriteJson(const Report& report, std::FILE* out)
     }
     text += report.failures.empty() ? "]," : "\n  ],";
     text += "\n  \"summary\": {\"files\": " + std::to_string(report.filesMatched)
-        + ", \"groups\": " + std::to_string(report.groups.size())
-        + ", \"duplicates\": " + std::to_string(duplicates)
+        + ", \"groups\": " + std::to_string(report.groups.size()) + ", \"duplicates\": " + std::to_string(duplicates)
         + ", \"failures\": " + std::to_string(report.failures.size()) + "}\n}\n";
     return sink.Finish();
 }

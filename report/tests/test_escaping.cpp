@@ -36,15 +36,16 @@ TEST_P(TsvField, EscapesOnlyWhatWouldSplitAFieldOrALine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, TsvField,
-    testing::Values(Case {"Plain", "Album/track 01.mp3", "Album/track 01.mp3"},
-        Case {"Tab", "a\tb", "a\\tb"},
-        Case {"Newline", "a\nb", "a\\nb"},
-        Case {"CarriageReturn", "a\rb", "a\\rb"},
+    testing::Values(Case {"Plain", "Album/track 01.mp3", "Album/track 01.mp3"}, Case {"Tab", "a\tb", "a\\tb"},
+        Case {"Newline", "a\nb", "a\\nb"}, Case {"CarriageReturn", "a\rb", "a\\rb"},
         Case {"Backslash", "a\\b", "a\\\\b"},
         // Escaped text next to a literal backslash stays unambiguous.
-        Case {"BackslashBeforeT", "a\\tb", "a\\\\tb"},
-        Case {"InvalidUtf8Kept", "caf\xE9.mp3", "caf\xE9.mp3"},
-        Case {"OtherControlKept", std::string("a\x01" "b"), std::string("a\x01" "b")},
+        Case {"BackslashBeforeT", "a\\tb", "a\\\\tb"}, Case {"InvalidUtf8Kept", "caf\xE9.mp3", "caf\xE9.mp3"},
+        Case {"OtherControlKept",
+            std::string("a\x01"
+                        "b"),
+            std::string("a\x01"
+                        "b")},
         Case {"Empty", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -58,13 +59,10 @@ TEST_P(JsonText, IsAValidStringLiteral)
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, JsonText,
-    testing::Values(Case {"Plain", "a.mp3", "\"a.mp3\""},
-        Case {"QuoteAndBackslash", "a\"b\\c", "\"a\\\"b\\\\c\""},
+    testing::Values(Case {"Plain", "a.mp3", "\"a.mp3\""}, Case {"QuoteAndBackslash", "a\"b\\c", "\"a\\\"b\\\\c\""},
         Case {"Controls", std::string("\t\n\r\x01\x1F", 5), "\"\\t\\n\\r\\u0001\\u001f\""},
-        Case {"Nul", std::string("a\0b", 3), "\"a\\u0000b\""},
-        Case {"Delete", "\x7F", "\"\x7F\""},
-        Case {"TwoByte", "caf\xC3\xA9", "\"caf\xC3\xA9\""},
-        Case {"ThreeByte", "\xE2\x82\xAC", "\"\xE2\x82\xAC\""},
+        Case {"Nul", std::string("a\0b", 3), "\"a\\u0000b\""}, Case {"Delete", "\x7F", "\"\x7F\""},
+        Case {"TwoByte", "caf\xC3\xA9", "\"caf\xC3\xA9\""}, Case {"ThreeByte", "\xE2\x82\xAC", "\"\xE2\x82\xAC\""},
         Case {"FourByte", "\xF0\x9F\x8E\xB5", "\"\xF0\x9F\x8E\xB5\""},
         Case {"Latin1Byte", "caf\xE9.mp3", "\"caf\xEF\xBF\xBD.mp3\""},
         Case {"LoneContinuation", "\x80", "\"\xEF\xBF\xBD\""},
@@ -81,12 +79,12 @@ INSTANTIATE_TEST_SUITE_P(Bytes, JsonText,
 TEST(Utf8, ValidityFollowsTheStandardsBoundaries)
 {
     EXPECT_TRUE(report::IsValidUtf8(""));
-    EXPECT_TRUE(report::IsValidUtf8("\xC2\x80"));          // U+0080
-    EXPECT_TRUE(report::IsValidUtf8("\xED\x9F\xBF"));      // U+D7FF
-    EXPECT_TRUE(report::IsValidUtf8("\xEE\x80\x80"));      // U+E000
-    EXPECT_TRUE(report::IsValidUtf8("\xF4\x8F\xBF\xBF"));  // U+10FFFF
-    EXPECT_FALSE(report::IsValidUtf8("\xC1\xBF"));         // overlong U+007F
-    EXPECT_FALSE(report::IsValidUtf8("\xED\xBF\xBF"));     // U+DFFF
+    EXPECT_TRUE(report::IsValidUtf8("\xC2\x80")); // U+0080
+    EXPECT_TRUE(report::IsValidUtf8("\xED\x9F\xBF")); // U+D7FF
+    EXPECT_TRUE(report::IsValidUtf8("\xEE\x80\x80")); // U+E000
+    EXPECT_TRUE(report::IsValidUtf8("\xF4\x8F\xBF\xBF")); // U+10FFFF
+    EXPECT_FALSE(report::IsValidUtf8("\xC1\xBF")); // overlong U+007F
+    EXPECT_FALSE(report::IsValidUtf8("\xED\xBF\xBF")); // U+DFFF
     EXPECT_FALSE(report::IsValidUtf8("\xF0\x8F\xBF\xBF")); // overlong U+FFFF
     EXPECT_FALSE(report::IsValidUtf8("\xF5\x80\x80\x80"));
     EXPECT_FALSE(report::IsValidUtf8("\xC2"));

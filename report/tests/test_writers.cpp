@@ -36,7 +36,8 @@ Report Sample()
         {"sigA", {"Album/b.mp3", 5'000'000}, {{"Album/a.mp3", 3'000'000}, {"c.mp3", std::nullopt}}},
         {"sigB", {"solo.mp3", 0}, {}},
     };
-    report.failures = {{"broken.mp3", 12, "it failed"}, {"gone", std::nullopt, "The folder could not be read: a\treason"}};
+    report.failures
+        = {{"broken.mp3", 12, "it failed"}, {"gone", std::nullopt, "The folder could not be read: a\treason"}};
     return report;
 }
 
@@ -114,8 +115,7 @@ TEST(JsonReport, BytesThatAreNotUtf8GetTheirExactValueBeside)
     report.folder = "M\xFCsik";
     report.groups = {{"\xFF", {"caf\xE9.mp3", 1}, {{"caf\xC3\xA9.mp3", 1}}}};
     const std::string json = Written(report::WriteJson, report);
-    EXPECT_NE(json.find("\"folder\": \"M\xEF\xBF\xBDsik\", \"folder_hex\": \"4dfc73696b\""), std::string::npos)
-        << json;
+    EXPECT_NE(json.find("\"folder\": \"M\xEF\xBF\xBDsik\", \"folder_hex\": \"4dfc73696b\""), std::string::npos) << json;
     EXPECT_NE(json.find("{\"signature\": \"\xEF\xBF\xBD\", \"signature_hex\": \"ff\", \"original\": {\"path\": "
                         "\"caf\xEF\xBF\xBD.mp3\", \"path_hex\": \"636166e92e6d7033\", \"size\": 1}"),
         std::string::npos)

@@ -7,8 +7,15 @@ const DialogTemplate& AboutDialog()
 {
     using enum ControlKind;
     static const DialogTemplate dialog {
-        IDD_ABOUT, "About Corvanta", 235, 55, 8, "Microsoft Sans Serif", FW_NORMAL,
-        WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0,
+        IDD_ABOUT,
+        "About Corvanta",
+        235,
+        55,
+        8,
+        "Microsoft Sans Serif",
+        FW_NORMAL,
+        WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+        0,
         {
             {Icon, -1, "", 11, 17, 20, 20, WS_VISIBLE, {}, {}, IDR_MAINICON},
             {TextLeft, -1, "Corvanta Version 1.0", 40, 10, 119, 12, WS_VISIBLE},

@@ -26,8 +26,15 @@ const DialogTemplate& MainDialog()
     constexpr Anchor rightAtBottom {100, 100, 100, 100};
     using enum ControlKind;
     static const DialogTemplate dialog {
-        IDD_MAIN, "Find duplicate mp3's", 457, 402, 8, "Microsoft Sans Serif", FW_NORMAL,
-        WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX, WS_EX_APPWINDOW,
+        IDD_MAIN,
+        "Find duplicate mp3's",
+        457,
+        402,
+        8,
+        "Microsoft Sans Serif",
+        FW_NORMAL,
+        WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX,
+        WS_EX_APPWINDOW,
         {
             {TextLeft, IDC_LBL_SETTINGS, "Settings", 7, 7, 41, 12, label},
             {EtchedLine, -1, "", 41, 13, 409, 1, visible, widen},
@@ -64,7 +71,8 @@ const DialogTemplate& MainDialog()
             {PushButton, IDC_ASSUME_ORIGINAL, "Assume duplicate as original", 387, 326, 63, 27,
                 tab | BS_MULTILINE | WS_DISABLED, rightAtBottom},
         },
-        340, 284,
+        340,
+        284,
     };
     return dialog;
 }

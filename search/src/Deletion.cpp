@@ -34,8 +34,8 @@ bool IsWalked(const CFolderHandle& folder, const FileRecords& records, const std
 
 // Opens the folders of folderPath one by one from the root, each checked
 // against the folder the walk entered under that path.
-bool OpenWalked(const CString& root, const FileRecords& records, const std::string& folderPath,
-    CFolderHandle& folder, Deletion& failure)
+bool OpenWalked(const CString& root, const FileRecords& records, const std::string& folderPath, CFolderHandle& folder,
+    Deletion& failure)
 {
     if (!folder.Open(root)) {
         failure = Failed(OutcomeOfError(folder.LastError()), folder.LastError());
@@ -116,8 +116,7 @@ struct DuplicateDeleter::OpenFolder {
     CFolderHandle handle;
 };
 
-DuplicateDeleter::DuplicateDeleter(const CString& root, const FileRecords& records)
-    : m_root(root), m_records(records)
+DuplicateDeleter::DuplicateDeleter(const CString& root, const FileRecords& records) : m_root(root), m_records(records)
 {
 }
 

@@ -57,8 +57,8 @@ private:
         // failure row, so that no file in it goes unseen in silence.
         if (!finder.FindFile(FolderPattern(path))) {
             if (Signing() && !root)
-                FileFailureRow(path, Formatted(kFolderUnreadableText, std::strerror(finder.LastError())),
-                    Filed::UnlistedFolder);
+                FileFailureRow(
+                    path, Formatted(kFolderUnreadableText, std::strerror(finder.LastError())), Filed::UnlistedFolder);
             return FALSE;
         }
         const std::optional<FileIdentity> identity = finder.FolderIdentity();
@@ -136,8 +136,8 @@ private:
         if (before)
             if (const std::string* first = Records().FirstFileLike(*before))
                 sameAs = *first;
-        const int result = before && !sameAs ? CallLibrary(m_request.entryPoints.*kind.entryPoint, path)
-                                             : kSignatureFailed;
+        const int result
+            = before && !sameAs ? CallLibrary(m_request.entryPoints.*kind.entryPoint, path) : kSignatureFailed;
         const std::optional<FileIdentity> after = result == 0 ? GetFileIdentity(path) : std::nullopt;
         m_caller.StepProgress(startTick);
         m_caller.DrainMessages();

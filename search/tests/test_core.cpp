@@ -132,8 +132,8 @@ protected:
     {
         Rows rows;
         for (int row = 0; row < table.RowCount(); ++row)
-            rows.push_back({list.GetItemText(row, 0).str(), list.GetItemText(row, 1).str(),
-                list.GetItemText(row, 2).str()});
+            rows.push_back(
+                {list.GetItemText(row, 0).str(), list.GetItemText(row, 1).str(), list.GetItemText(row, 2).str()});
         return rows;
     }
     // Placeholder files, read back in the order the walk meets them.
@@ -340,8 +340,8 @@ INSTANTIATE_TEST_SUITE_P(Changes, CoreChangeWhileSigned,
             },
             search::kChangedWhileSignedText},
         // Gone before the library could read it: its call fails.
-        ChangeCase {"Removed", [](const std::string& path) { std::filesystem::remove(path); },
-            search::kSignatureFailedText}),
+        ChangeCase {
+            "Removed", [](const std::string& path) { std::filesystem::remove(path); }, search::kSignatureFailedText}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Core, AFileUnderASecondNameIsListedAsTheSameFileAndNeverSigned)
@@ -423,19 +423,11 @@ TEST(Filters, PassByExtensionWithItsDotInAnyCase)
         const char* kind; // its extension, or nullptr: the file does not pass
     };
     const Case cases[] = {
-        {"*.mp3", "/m/a.mp3", ".mp3"},
-        {"*.mp3", "/m/SONG.MP3", ".mp3"},
-        {"*.mp3", "/m/Amp3", nullptr},
-        {"*.mp3", "/m/a.mp3.txt", nullptr},
-        {"*.mp3", "/m/a.ogg", nullptr},
-        {"*.ogg", "/m/b.OgG", ".ogg"},
-        {"*.ogg", "/m/x.mp3.ogg", ".ogg"},
-        {"*.ogg", "/m/eogg", nullptr},
-        {"*.mp3;*.ogg", "/m/a.Mp3", ".mp3"},
-        {"*.mp3;*.ogg", "/m/b.ogg", ".ogg"},
-        {"*.mp3;*.ogg", "/m/x.ogg.mp3", ".mp3"},
-        {"*.mp3;*.ogg", "/m/c.wav", nullptr},
-        {"*.mp3;*.ogg", "/m/mp3ogg", nullptr},
+        {"*.mp3", "/m/a.mp3", ".mp3"}, {"*.mp3", "/m/SONG.MP3", ".mp3"}, {"*.mp3", "/m/Amp3", nullptr},
+        {"*.mp3", "/m/a.mp3.txt", nullptr}, {"*.mp3", "/m/a.ogg", nullptr}, {"*.ogg", "/m/b.OgG", ".ogg"},
+        {"*.ogg", "/m/x.mp3.ogg", ".ogg"}, {"*.ogg", "/m/eogg", nullptr}, {"*.mp3;*.ogg", "/m/a.Mp3", ".mp3"},
+        {"*.mp3;*.ogg", "/m/b.ogg", ".ogg"}, {"*.mp3;*.ogg", "/m/x.ogg.mp3", ".mp3"},
+        {"*.mp3;*.ogg", "/m/c.wav", nullptr}, {"*.mp3;*.ogg", "/m/mp3ogg", nullptr},
         {"*.wav", "/m/a.mp3", nullptr}, // no such row: nothing passes
     };
     for (const Case& c : cases) {

@@ -30,7 +30,8 @@ protected:
         Rows rows;
         for (int row = 0; row < table.RowCount(); ++row)
             rows.push_back({list.GetItemText(row, search::kPathColumn).str(),
-                list.GetItemText(row, search::kSignatureColumn).str(), list.GetItemText(row, search::kCountColumn).str()});
+                list.GetItemText(row, search::kSignatureColumn).str(),
+                list.GetItemText(row, search::kCountColumn).str()});
         return rows;
     }
     Entries Duplicates(int row) const

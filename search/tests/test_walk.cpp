@@ -68,7 +68,8 @@ protected:
         Rows rows;
         for (int row = 0; row < table.RowCount(); ++row)
             rows.push_back({list.GetItemText(row, search::kPathColumn).str(),
-                list.GetItemText(row, search::kSignatureColumn).str(), list.GetItemText(row, search::kCountColumn).str()});
+                list.GetItemText(row, search::kSignatureColumn).str(),
+                list.GetItemText(row, search::kCountColumn).str()});
         return rows;
     }
     Entries Duplicates(int row) const
@@ -121,8 +122,8 @@ class WalkFilter : public Walk, public testing::WithParamInterface<FilterCase> {
 
 TEST_P(WalkFilter, ExtensionWithItsDotInAnyCase)
 {
-    for (const char* file : {"a.mp3", "b.ogg", "x.MP3", "y.mP3", "Amp3", "c.mp3.txt", "d.Ogg", "eogg", "f.mp", "mp3",
-             "g.omp3", "h.OGG"})
+    for (const char* file :
+        {"a.mp3", "b.ogg", "x.MP3", "y.mP3", "Amp3", "c.mp3.txt", "d.Ogg", "eogg", "f.mp", "mp3", "g.omp3", "h.OGG"})
         tree.File(file, SignatureContent(file));
     const FilterCase& c = GetParam();
     search::WalkRequest request = Request();
@@ -137,8 +138,7 @@ TEST_P(WalkFilter, ExtensionWithItsDotInAnyCase)
 
 INSTANTIATE_TEST_SUITE_P(Filters, WalkFilter,
     testing::Values(FilterCase {"Mp3", "*.mp3", {"a.mp3", "x.MP3", "y.mP3"}},
-        FilterCase {"Ogg", "*.ogg", {"b.ogg", "d.Ogg", "h.OGG"}},
-        FilterCase {"NoSelection", nullptr, {}}),
+        FilterCase {"Ogg", "*.ogg", {"b.ogg", "d.Ogg", "h.OGG"}}, FilterCase {"NoSelection", nullptr, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Walk, LargestFileOfAGroupBecomesTheOriginal)
@@ -399,7 +399,8 @@ TEST_P(WalkWithoutLibrary, FilesBecomeFailureRowsWithoutACall)
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, WalkWithoutLibrary,
-    testing::Values(MissingCase {"NoLibrary", [](const test_support::FixtureTree& empty) { return empty.Root(); }, "*.mp3"},
+    testing::Values(
+        MissingCase {"NoLibrary", [](const test_support::FixtureTree& empty) { return empty.Root(); }, "*.mp3"},
         MissingCase {"NoOggEntryPoint",
             [](const test_support::FixtureTree&) { return test_support::TestSignatureLibraryWithoutOggFolder(); },
             "*.ogg"}),

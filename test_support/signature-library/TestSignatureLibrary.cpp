@@ -94,8 +94,8 @@ __attribute__((visibility("default"))) int OggVorbis_generateTRM(
 __attribute__((visibility("default"))) int TRM_announceFiles(const char* const* paths, int count)
 {
     using AnnounceHook = void (*)(const char* const*, int);
-    static const AnnounceHook hook =
-        reinterpret_cast<AnnounceHook>(dlsym(RTLD_DEFAULT, "corvanta_test_signature_announce"));
+    static const AnnounceHook hook
+        = reinterpret_cast<AnnounceHook>(dlsym(RTLD_DEFAULT, "corvanta_test_signature_announce"));
     if (hook)
         hook(paths, count);
     return 0;

@@ -23,8 +23,8 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // The signature library's cache, for the programs tests run, never in
     // the user's own cache folder.
-    const std::filesystem::path cache = std::filesystem::temp_directory_path() /
-                                        ("corvanta-test-cache-" + std::to_string(getpid()));
+    const std::filesystem::path cache
+        = std::filesystem::temp_directory_path() / ("corvanta-test-cache-" + std::to_string(getpid()));
     setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     QApplication application(argc, argv);
     // QApplication takes the user's locale; tests must not depend on it.

@@ -67,7 +67,9 @@ ScopedLibraryFolder::~ScopedLibraryFolder()
     UseTestSignatureLibrary();
 }
 
-SignatureCalls::SignatureCalls() : SignatureCalls(Action()) {}
+SignatureCalls::SignatureCalls() : SignatureCalls(Action())
+{
+}
 
 SignatureCalls::SignatureCalls(Action action) : m_action(std::move(action)), m_previous(g_observer)
 {
@@ -98,8 +100,7 @@ void SignatureCalls::Record(const std::string& path)
 
 // Called by the test signature library inside every call; found by name in
 // the test executable, so the library needs no set-up step.
-extern "C" __attribute__((visibility("default"))) void corvanta_test_signature_call(
-    const char* path, unsigned delayMs)
+extern "C" __attribute__((visibility("default"))) void corvanta_test_signature_call(const char* path, unsigned delayMs)
 {
     using test_support::FakeClock;
     try {

@@ -25,8 +25,8 @@ inline constexpr const char* kFailureText = "An error occured while calculating 
 
 inline std::string SearchSummary(int originals, int processed)
 {
-    return "Search completed.\n\nOriginal files found: " + std::to_string(originals) +
-        ".\n\nTotal files processed: " + std::to_string(processed);
+    return "Search completed.\n\nOriginal files found: " + std::to_string(originals)
+        + ".\n\nTotal files processed: " + std::to_string(processed);
 }
 
 using test_support::DeletedSummary;

@@ -74,7 +74,8 @@ TEST_F(FaultsTest, FilesThatVanishBetweenTheCountAndTheSignaturePassAreSkipped)
     for (int row = 0; row < Originals().GetItemCount(); ++row) {
         if (Cell(row, 0) == "keep.mp3")
             continue;
-        const std::string why = Cell(row, 0) == "gone/deep" ? FolderUnreadable("No such file or directory") : kFailureText;
+        const std::string why
+            = Cell(row, 0) == "gone/deep" ? FolderUnreadable("No such file or directory") : kFailureText;
         EXPECT_EQ(Cell(row, 1), why) << Cell(row, 0) << ": a vanished file is at most a failure row";
     }
     EXPECT_EQ(boxes.Texts()[0], SearchSummary(rows, 1));
@@ -119,8 +120,8 @@ TEST_F(FaultsTest, GroupMembersKeepTheSizeTheyWereSignedAt)
 
     boxes.Clear();
     DeleteEveryGroupsDuplicates();
-    EXPECT_EQ(boxes.Texts(),
-        std::vector<std::string> {DeletedSummary(0, {first["o"] + ": No such file or directory"})});
+    EXPECT_EQ(
+        boxes.Texts(), std::vector<std::string> {DeletedSummary(0, {first["o"] + ": No such file or directory"})});
     EXPECT_TRUE(OnDisk(second["o"]));
     EXPECT_TRUE(OnDisk(first["d"]));
 }

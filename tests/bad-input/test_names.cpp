@@ -55,8 +55,9 @@ protected:
     {
         int count = 0;
         for (const NameCase& name : Cases())
-            count += 2 + static_cast<int>(std::count_if(name.decoys.begin(), name.decoys.end(),
-                             [](const std::string& path) { return path.ends_with("mp3"); }));
+            count += 2
+                + static_cast<int>(std::count_if(name.decoys.begin(), name.decoys.end(),
+                    [](const std::string& path) { return path.ends_with("mp3"); }));
         return count;
     }
 };

@@ -67,7 +67,8 @@ void WriteByParts(const std::string& root, const std::string& relative, const st
 {
     const auto [folder, name] = OpenFolderOf(root, relative, true);
     const int file = folder < 0 ? -1 : openat(folder, name.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-    const bool written = file >= 0 && write(file, content.data(), content.size()) == static_cast<ssize_t>(content.size())
+    const bool written = file >= 0
+        && write(file, content.data(), content.size()) == static_cast<ssize_t>(content.size())
         && ftruncate(file, std::max<off_t>(size, static_cast<off_t>(content.size()))) == 0;
     if (file >= 0)
         close(file);

@@ -15,8 +15,8 @@ const std::string &inputPath()
 {
     static const std::string path = [] {
         const char *dir = std::getenv("TMPDIR");
-        std::string p = std::string(dir && *dir ? dir : "/tmp") + "/trm-fuzz-" + std::to_string(getpid()) +
-                        TRM_FUZZ_EXTENSION;
+        std::string p =
+            std::string(dir && *dir ? dir : "/tmp") + "/trm-fuzz-" + std::to_string(getpid()) + TRM_FUZZ_EXTENSION;
         std::atexit([] { std::remove(inputPath().c_str()); });
         return p;
     }();

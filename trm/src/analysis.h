@@ -39,7 +39,7 @@ std::optional<FileId> fileIdOf(const char *path);
 
 struct Analysis {
     const Format *format = nullptr;
-    std::optional<FileId> id; // before the file was first read
+    std::optional<FileId> id;            // before the file was first read
     std::unique_ptr<AudioSource> source; // null: not audio of the format
     std::optional<StreamDigest> digest;
     // Once outlined: the reader goes on reading `source` for the groups.

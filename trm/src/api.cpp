@@ -65,7 +65,7 @@ struct State {
     const std::unique_ptr<trm::Cache> cache = trm::Cache::fromEnvironment();
     trm::Matcher matcher;
     // Destroyed first: its threads are done before the groups and the cache go.
-    trm::Ahead ahead{trm::aheadThreads(), std::min(kMaxWindow, kWindowPerThread * trm::aheadThreads()),
+    trm::Ahead ahead{trm::aheadThreads(), std::min(kMaxWindow, kWindowPerThread *trm::aheadThreads()),
                      [this](const char *path) { return analyseAhead(path, cache.get()); }};
 };
 

@@ -8,7 +8,7 @@
 namespace trm {
 
 struct StreamInfo {
-    long rate = 0;          // of the samples read(), not necessarily the file's
+    long rate = 0;           // of the samples read(), not necessarily the file's
     std::int64_t length = 0; // in samples at that rate, tags and padding excluded
 };
 

@@ -201,8 +201,8 @@ std::string serialise(const Remembered &r)
         w.put(d.worst);
         w.put(d.mean);
         const ShapeCount &s = d.shapes;
-        for (const long v : {s.added, s.heardTheirs, s.lost, s.heardMine, s.linesAdded, s.linesTheirs, s.linesLost,
-                             s.linesMine})
+        for (const long v :
+             {s.added, s.heardTheirs, s.lost, s.heardMine, s.linesAdded, s.linesTheirs, s.linesLost, s.linesMine})
             w.put(static_cast<std::int64_t>(v));
         w.put(s.gainDb);
         w.put(s.prints);
@@ -260,8 +260,8 @@ std::optional<Remembered> deserialise(const std::string &bytes)
             !in.get(d.worst) || !in.get(d.mean))
             return std::nullopt;
         ShapeCount &s = d.shapes;
-        for (long *v : {&s.added, &s.heardTheirs, &s.lost, &s.heardMine, &s.linesAdded, &s.linesTheirs,
-                        &s.linesLost, &s.linesMine}) {
+        for (long *v : {&s.added, &s.heardTheirs, &s.lost, &s.heardMine, &s.linesAdded, &s.linesTheirs, &s.linesLost,
+                        &s.linesMine}) {
             std::int64_t x = 0;
             if (!in.get(x))
                 return std::nullopt;

@@ -121,8 +121,7 @@ StreamShape scanFrames(const char *path, off_t fileSize)
             first = fi;
             spanStart = pos;
         }
-        const bool sameShape = fi.layer == first.layer && fi.version == first.version &&
-                               fi.rate == first.rate &&
+        const bool sameShape = fi.layer == first.layer && fi.version == first.version && fi.rate == first.rate &&
                                (fi.mode == MPG123_M_MONO) == (first.mode == MPG123_M_MONO);
         if (!sameShape)
             return {};
@@ -182,23 +181,19 @@ public:
             return false;
         long rate = 0;
         int channels = 0, encoding = 0;
-        if (mpg123_getformat(mh_.get(), &rate, &channels, &encoding) != MPG123_OK ||
-            rate != shape.rate / factor || channels != 1 || encoding != MPG123_ENC_FLOAT_32)
+        if (mpg123_getformat(mh_.get(), &rate, &channels, &encoding) != MPG123_OK || rate != shape.rate / factor ||
+            channels != 1 || encoding != MPG123_ENC_FLOAT_32)
             return false;
         // Without the index seeks are merely slower, so a refusal is no failure.
         if (!shape.index.empty())
-            mpg123_set_index(mh_.get(), const_cast<off_t *>(shape.index.data()), shape.indexStep,
-                             shape.index.size());
+            mpg123_set_index(mh_.get(), const_cast<off_t *>(shape.index.data()), shape.indexStep, shape.index.size());
         info_ = {rate, shape.length / factor};
         return info_.length > 0;
     }
 
     StreamInfo info() const override { return info_; }
 
-    bool seek(std::int64_t pos) override
-    {
-        return mpg123_seek(mh_.get(), static_cast<off_t>(pos), SEEK_SET) >= 0;
-    }
+    bool seek(std::int64_t pos) override { return mpg123_seek(mh_.get(), static_cast<off_t>(pos), SEEK_SET) >= 0; }
 
     long read(float *out, long max) override
     {

@@ -155,8 +155,7 @@ public:
             return false;
         for (long link = 0; link < ov_streams(&vf_); ++link) {
             const vorbis_info *vi = ov_info(&vf_, link);
-            if (!vi || vi->rate != first->rate || vi->channels < 1 ||
-                vi->channels > kMaxChannels)
+            if (!vi || vi->rate != first->rate || vi->channels < 1 || vi->channels > kMaxChannels)
                 return false;
         }
         info_.rate = first->rate;

@@ -123,16 +123,15 @@ int loudest(const DenseShape &a, const Used &used)
     int top = 0;
     for (int i = 0; i < dense::kWords; ++i)
         if (used[i])
-            top = std::max<int>(top, *std::max_element(a.db.begin() + i * shape::kBands,
-                                                       a.db.begin() + (i + 1) * shape::kBands));
+            top = std::max<int>(
+                top, *std::max_element(a.db.begin() + i * shape::kBands, a.db.begin() + (i + 1) * shape::kBands));
     return top;
 }
 
 // Counts the places of `a` that rise more than kOwnDb above everything of
 // `b` near them, `gain` being how much louder `a` is overall and `top` its
 // loudest place.
-void countOwn(const DenseShape &a, const DenseShape &b, const Used &used, int top, int gain, long &own,
-              long &heard)
+void countOwn(const DenseShape &a, const DenseShape &b, const Used &used, int top, int gain, long &own, long &heard)
 {
     for (int i = 0; i < dense::kWords; ++i) {
         if (!used[i])
@@ -153,8 +152,7 @@ void countOwn(const DenseShape &a, const DenseShape &b, const Used &used, int to
 
 } // namespace
 
-void compareShapes(const DenseShape &mine, const DensePrint &print, const Stretch &theirs, int first,
-                   ShapeCount &count)
+void compareShapes(const DenseShape &mine, const DensePrint &print, const Stretch &theirs, int first, ShapeCount &count)
 {
     const DenseShape other = shapeAt(theirs, first);
     Used used{};
@@ -258,12 +256,12 @@ struct PrintRate {
 class DenseComparison {
 public:
     DenseComparison(StretchReader &reader, const Outline &mine, const Outline &first, const DenseFile &file,
-                    const PrintArrival &arrival, const HalfwayPrint &halfway, double delta,
-                    const PrintLimits &limits, StretchesAhead *ahead)
+                    const PrintArrival &arrival, const HalfwayPrint &halfway, double delta, const PrintLimits &limits,
+                    StretchesAhead *ahead)
         : reader_(reader), file_(file), arrival_(arrival), halfway_(halfway), delta_(delta), limits_(limits),
           ahead_(ahead), span_(sharedSpan(mine, first, delta)), places_(densePlaces(first)),
-          count_(file.prints.empty() ? 0 : std::min(places_.size(), 2 * file.prints.size() - 1)),
-          rates_(count_), shapes_(count_ / 2 + 1)
+          count_(file.prints.empty() ? 0 : std::min(places_.size(), 2 * file.prints.size() - 1)), rates_(count_),
+          shapes_(count_ / 2 + 1)
     {
     }
 
@@ -360,8 +358,7 @@ private:
             const bool faintEdge = p->faint && (k < 2 || !inShared(k - 2) || !inShared(k + 2));
             const double lone = faintEdge ? limits_.faintEdge : limits_.lone;
             if (rate > limits_.agree && letOffAt_ == count_ && rate <= lone) {
-                const std::optional<bool> agree =
-                    neighboursAgree(k, faintEdge ? limits_.agree : limits_.sure, true);
+                const std::optional<bool> agree = neighboursAgree(k, faintEdge ? limits_.agree : limits_.sure, true);
                 if (!agree)
                     return false;
                 if (*agree) {
@@ -443,9 +440,8 @@ private:
 } // namespace
 
 std::optional<DenseResult> compareDense(StretchReader &reader, const Outline &mine, const Outline &first,
-                                        const DenseFile &file, const PrintArrival &arrival,
-                                        const HalfwayPrint &halfway, double delta, const PrintLimits &limits,
-                                        StretchesAhead *ahead)
+                                        const DenseFile &file, const PrintArrival &arrival, const HalfwayPrint &halfway,
+                                        double delta, const PrintLimits &limits, StretchesAhead *ahead)
 {
     return DenseComparison(reader, mine, first, file, arrival, halfway, delta, limits, ahead).run();
 }

@@ -82,11 +82,11 @@ using HalfwayPrint = std::function<std::optional<DensePrint>(std::size_t k)>;
 // The same for lines: a line of one file whose level rises above everything
 // the other has within two fine bins anywhere under the print.
 struct ShapeCount {
-    long added = 0, heardTheirs = 0; // the new file's own places, of its places
-    long lost = 0, heardMine = 0;    // the first file's own places, of its places
+    long added = 0, heardTheirs = 0;      // the new file's own places, of its places
+    long lost = 0, heardMine = 0;         // the first file's own places, of its places
     long linesAdded = 0, linesTheirs = 0; // the new file's own lines, of its lines
     long linesLost = 0, linesMine = 0;    // the first file's own lines, of its lines
-    double gainDb = 0;               // summed over the prints: how much louder the new file is
+    double gainDb = 0;                    // summed over the prints: how much louder the new file is
     int prints = 0;
     ShapeCount &operator+=(const ShapeCount &o)
     {
@@ -143,17 +143,17 @@ struct DenseResult {
     // than the limit is let off when its neighbours agree. A codec smears
     // single prints; other audio spans two.
     double worst = 0;
-    double mean = 0; // over all compared prints
+    double mean = 0;   // over all compared prints
     ShapeCount shapes; // over the compared prints
 };
 
 // How far a print's share of differing bits may go.
 struct PrintLimits {
-    double agree;      // a print agrees up to here
-    double lone;       // one print up to here is let off when its half-way
-                       // neighbours agree up to `sure`
-    double sure;       // past here a print only just agrees: it fails when a
-                       // half-way neighbour goes past `contradict`
+    double agree; // a print agrees up to here
+    double lone;  // one print up to here is let off when its half-way
+                  // neighbours agree up to `sure`
+    double sure;  // past here a print only just agrees: it fails when a
+                  // half-way neighbour goes past `contradict`
     double contradict;
     // A print at either end of the shared audio where neither file is loud
     // (a fade's last words, the first of a fade-in) is let off up to here
@@ -168,8 +168,7 @@ struct PrintLimits {
 // or when a compared print of the first file never arrives. Stretches that
 // `ahead` has read are taken from it.
 std::optional<DenseResult> compareDense(StretchReader &reader, const Outline &mine, const Outline &first,
-                                        const DenseFile &file, const PrintArrival &arrival,
-                                        const HalfwayPrint &halfway, double delta, const PrintLimits &limits,
-                                        StretchesAhead *ahead = nullptr);
+                                        const DenseFile &file, const PrintArrival &arrival, const HalfwayPrint &halfway,
+                                        double delta, const PrintLimits &limits, StretchesAhead *ahead = nullptr);
 
 } // namespace trm

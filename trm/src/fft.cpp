@@ -70,8 +70,7 @@ fftwf_plan planFor(int n)
 
 void PowerSpectrum::FreeAligned::operator()(float *p) const { fftwf_free(p); }
 
-PowerSpectrum::PowerSpectrum(int size)
-    : n_(size)
+PowerSpectrum::PowerSpectrum(int size) : n_(size)
 {
     if (size < 4 || (size & (size - 1)) != 0)
         throw std::invalid_argument("transform size must be a power of two");

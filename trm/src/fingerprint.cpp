@@ -36,8 +36,7 @@ void fineOf(const float *power, std::uint8_t *out)
 
 } // namespace
 
-Fingerprinter::Fingerprinter()
-    : spectrum_(fp::kFrameSize), window_(fp::kFrameSize), power_(fp::kFrameSize / 2 + 1)
+Fingerprinter::Fingerprinter() : spectrum_(fp::kFrameSize), window_(fp::kFrameSize), power_(fp::kFrameSize / 2 + 1)
 {
     double windowPower = 0;
     for (int i = 0; i < fp::kFrameSize; ++i) {
@@ -47,13 +46,12 @@ Fingerprinter::Fingerprinter()
     // Logarithmically spaced bands, as pitch is heard.
     const double binHz = static_cast<double>(fp::kRate) / fp::kFrameSize;
     for (int b = 0; b <= fp::kBands; ++b) {
-        const double hz = fp::kLowHz * std::pow(fp::kHighHz / fp::kLowHz,
-                                                static_cast<double>(b) / fp::kBands);
+        const double hz = fp::kLowHz * std::pow(fp::kHighHz / fp::kLowHz, static_cast<double>(b) / fp::kBands);
         bandEdges_[b] = static_cast<int>(std::lround(hz / binHz));
     }
     for (int b = 0; b <= shape::kBands; ++b) {
-        const double hz = shape::kLowHz * std::pow(shape::kHighHz / shape::kLowHz,
-                                                   static_cast<double>(b) / shape::kBands);
+        const double hz =
+            shape::kLowHz * std::pow(shape::kHighHz / shape::kLowHz, static_cast<double>(b) / shape::kBands);
         shapeEdges_[b] = static_cast<int>(std::lround(hz / binHz));
     }
     // White noise of variance v gives v * windowPower per bin on average.
@@ -92,10 +90,11 @@ void Fingerprinter::analyze(const float *samples, int count, Stretch &out, bool 
             const float softer = std::min(total, previousTotal);
             out.bits[f - 1] = word;
             if (withShape) {
-                shapeOf(power_.data(), shapeEdges_, out.shape.data() + static_cast<std::ptrdiff_t>(f - 1) * shape::kBands);
+                shapeOf(power_.data(), shapeEdges_,
+                        out.shape.data() + static_cast<std::ptrdiff_t>(f - 1) * shape::kBands);
                 fineOf(power_.data(), out.fine.data() + static_cast<std::ptrdiff_t>(f - 1) * fine::kBins);
             }
-            out.levels[f - 1] = softer < quietEnergy_ ? Level::Quiet
+            out.levels[f - 1] = softer < quietEnergy_  ? Level::Quiet
                                 : softer > loudEnergy_ ? Level::Loud
                                                        : Level::Faint;
         }

@@ -99,7 +99,7 @@ private:
     std::vector<float> window_, power_;
     std::array<int, fp::kBands + 1> bandEdges_{}; // bins; band b is [edge b, edge b+1)
     std::array<int, shape::kBands + 1> shapeEdges_{};
-    float quietEnergy_ = 0, loudEnergy_ = 0;      // in-band frame energies
+    float quietEnergy_ = 0, loudEnergy_ = 0; // in-band frame energies
 };
 
 // How far a print and a stretch agree; silence both share is no evidence.

@@ -181,8 +181,7 @@ private:
         try {
             Reopened one;
             if (one.open(group_))
-                read_ = one.source->seeksExactly() && arrived_.size() > 1 ? readShared(one)
-                                                                          : readAlone(one);
+                read_ = one.source->seeksExactly() && arrived_.size() > 1 ? readShared(one) : readAlone(one);
         } catch (...) {
             read_ = false;
             error_ = std::current_exception();
@@ -206,8 +205,8 @@ private:
     // Prints `first`, `first + step`, ...
     bool take(Reopened &side, std::size_t first, std::size_t step)
     {
-        return takeDense(*side.reader, group_.outline, group_.dense, [this](std::size_t i) { arrived(i); }, first,
-                         step);
+        return takeDense(
+            *side.reader, group_.outline, group_.dense, [this](std::size_t i) { arrived(i); }, first, step);
     }
 
     bool readAlone(Reopened &one) { return take(one, 0, 1) && one.reader->trustworthy(); }
@@ -323,10 +322,10 @@ std::vector<Matcher::Candidate> Matcher::candidatesOf(const std::vector<std::uin
 bool MatchRules::passes(const DenseResult &r) const
 {
     return !(r.heard == 0 || r.heard < minHeardShare * r.places || // too little evidence
-             r.worst > maxPrintRate || r.mean > maxMeanRate ||      // the bits
-             r.shapes.share() > maxOwnShapeShare ||                 // the shapes
-             r.shapes.hasOwnLines(minOwnLines, maxOwnLineShare) ||  // the lines
-             std::abs(r.shapes.gain()) > maxGainDb);                // the gain
+             r.worst > maxPrintRate || r.mean > maxMeanRate ||     // the bits
+             r.shapes.share() > maxOwnShapeShare ||                // the shapes
+             r.shapes.hasOwnLines(minOwnLines, maxOwnLineShare) || // the lines
+             std::abs(r.shapes.gain()) > maxGainDb);               // the gain
 }
 
 Matcher::Placement Matcher::find(StretchReader &reader, Outline &o, const char *path, Opener open, Remembered *learn)
@@ -451,8 +450,7 @@ std::string Matcher::seen(const std::optional<StreamDigest> &digest) const
     return {};
 }
 
-std::string Matcher::sign(AudioSource &source, const char *path, Opener open,
-                          const std::optional<StreamDigest> &digest)
+std::string Matcher::sign(AudioSource &source, const char *path, Opener open, const std::optional<StreamDigest> &digest)
 {
     if (std::string t = seen(digest); !t.empty())
         return t;
@@ -537,9 +535,9 @@ Matcher::Placement Matcher::recall(const Remembered &r, Outline &o)
     return Placement::into(best ? &groups_[*best] : nullptr);
 }
 
-std::string Matcher::signOutlined(std::optional<StretchReader> &reader, std::optional<Outline> &o,
-                                  const char *path, Opener open, const std::optional<StreamDigest> &digest,
-                                  Remembered *learn, std::uint64_t firstKey)
+std::string Matcher::signOutlined(std::optional<StretchReader> &reader, std::optional<Outline> &o, const char *path,
+                                  Opener open, const std::optional<StreamDigest> &digest, Remembered *learn,
+                                  std::uint64_t firstKey)
 {
     if (!reader || !o)
         return {};

@@ -147,9 +147,9 @@ private:
 
     // The text of a digest seen before; empty otherwise.
     std::string seen(const std::optional<StreamDigest> &digest) const;
-    std::string signOutlined(std::optional<StretchReader> &reader, std::optional<Outline> &outline,
-                             const char *path, Opener open, const std::optional<StreamDigest> &digest,
-                             Remembered *learn = nullptr, std::uint64_t firstKey = 0);
+    std::string signOutlined(std::optional<StretchReader> &reader, std::optional<Outline> &outline, const char *path,
+                             Opener open, const std::optional<StreamDigest> &digest, Remembered *learn = nullptr,
+                             std::uint64_t firstKey = 0);
     // The group the stream joins or opens; null when it does not decode.
     const Group *place(StretchReader &reader, Outline &outline, const char *path, Opener open,
                        Remembered *learn = nullptr, std::uint64_t firstKey = 0);

@@ -74,8 +74,8 @@ bool readFully(int fd, unsigned char *out, std::int64_t bytes, std::int64_t offs
 
 // Where the last whole page that starts in `window`, the `count` bytes of
 // the file from `from` on, ends; -1 when none does.
-std::int64_t lastPageEnd(int fd, std::int64_t size, const unsigned char *window, std::int64_t count,
-                         std::int64_t from, Sync &sync, std::vector<unsigned char> &page)
+std::int64_t lastPageEnd(int fd, std::int64_t size, const unsigned char *window, std::int64_t count, std::int64_t from,
+                         Sync &sync, std::vector<unsigned char> &page)
 {
     std::vector<std::int64_t> starts;
     for (std::int64_t i = 0; i < count; ++i) {

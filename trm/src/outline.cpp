@@ -67,10 +67,7 @@ struct Scanner {
     }
 };
 
-double anchorInset(double start, double end)
-{
-    return std::min(kAnchorInsetSeconds * fp::kRate, (end - start) / 4);
-}
+double anchorInset(double start, double end) { return std::min(kAnchorInsetSeconds * fp::kRate, (end - start) / 4); }
 
 } // namespace
 
@@ -83,7 +80,8 @@ std::optional<Outline> takeOutline(StretchReader &reader)
     const std::int64_t scanned = std::min<std::int64_t>(length, std::llround(kScanSeconds * scan.rate));
 
     std::int64_t first = scan.firstAudible(0, scanned);
-    const auto step = std::llround(kSparseStepSeconds * scan.rate), slice = std::llround(kSparseSliceSeconds * scan.rate);
+    const auto step = std::llround(kSparseStepSeconds * scan.rate),
+               slice = std::llround(kSparseSliceSeconds * scan.rate);
     for (std::int64_t at = scanned; first == -1 && at < length; at += step)
         first = scan.firstAudible(at, std::min<std::int64_t>(length, at + slice));
     if (first == -2 || !reader.trustworthy())

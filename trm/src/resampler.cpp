@@ -58,8 +58,8 @@ std::vector<float> buildTable(double step, int halfTaps, int phases)
         for (int k = 0; k < taps; ++k) {
             const double x = (k - halfTaps + 1) - frac;
             const double u = x / halfTaps;
-            const double window = std::abs(u) >= 1 ? 0
-                : 0.42 + 0.5 * std::cos(M_PI * u) + 0.08 * std::cos(2 * M_PI * u);
+            const double window =
+                std::abs(u) >= 1 ? 0 : 0.42 + 0.5 * std::cos(M_PI * u) + 0.08 * std::cos(2 * M_PI * u);
             const double arg = 2 * cutoff * x;
             const double sinc = arg == 0 ? 1 : std::sin(M_PI * arg) / (M_PI * arg);
             row[k] = static_cast<float>(window * sinc);
@@ -90,16 +90,14 @@ std::shared_ptr<const std::vector<float>> tableFor(long from, long to, double st
 
 } // namespace
 
-Resampler::Resampler(long from, long to)
-    : step_(static_cast<double>(from) / static_cast<double>(to))
+Resampler::Resampler(long from, long to) : step_(static_cast<double>(from) / static_cast<double>(to))
 {
     const int reach = static_cast<int>(std::ceil(8 * std::max(1.0, step_)));
     halfTaps_ = (reach + kLanes / 2 - 1) / (kLanes / 2) * (kLanes / 2); // whole lanes
     table_ = tableFor(from, to, step_, halfTaps_, kPhases);
 }
 
-void Resampler::run(const float *in, std::size_t inCount, double start, float *out,
-                    std::size_t count) const
+void Resampler::run(const float *in, std::size_t inCount, double start, float *out, std::size_t count) const
 {
     const int taps = 2 * halfTaps_;
     const auto n = static_cast<long>(inCount);

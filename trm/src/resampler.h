@@ -19,8 +19,7 @@ public:
 
     // Writes `count` output samples, the first taken at the fractional source
     // position `start` within `in`. Samples outside `in` count as silence.
-    void run(const float *in, std::size_t inCount, double start, float *out,
-             std::size_t count) const;
+    void run(const float *in, std::size_t inCount, double start, float *out, std::size_t count) const;
 
 private:
     static constexpr int kPhases = 128;

@@ -17,9 +17,8 @@ void remember(Cache &cache, const char *path, const Analysis &a, Remembered lear
         return;
     if (before)
         for (const Remembered::Comparison &c : before->comparisons)
-            if (std::none_of(learned.comparisons.begin(), learned.comparisons.end(), [&](const auto &n) {
-                    return n.first == c.first && n.delta == c.delta;
-                }))
+            if (std::none_of(learned.comparisons.begin(), learned.comparisons.end(),
+                             [&](const auto &n) { return n.first == c.first && n.delta == c.delta; }))
                 learned.comparisons.push_back(c);
     if (learned.comparisons.size() > kMaxRemembered)
         learned.comparisons.resize(kMaxRemembered);

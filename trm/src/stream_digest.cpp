@@ -140,8 +140,8 @@ bool mpegStreamSpan(int fd, std::uint64_t size, std::uint64_t &start, std::uint6
             if (!readAt(fd, b, 32, static_cast<off_t>(end - 32)))
                 return false;
             const std::uint32_t version = le32(b + 8), bytes = le32(b + 12), flags = le32(b + 20);
-            if (std::memcmp(b, "APETAGEX", 8) == 0 && (version == 1000 || version == 2000) &&
-                !(flags & (1u << 29)) && bytes >= 32 && bytes <= room) {
+            if (std::memcmp(b, "APETAGEX", 8) == 0 && (version == 1000 || version == 2000) && !(flags & (1u << 29)) &&
+                bytes >= 32 && bytes <= room) {
                 std::uint64_t tag = end - bytes;
                 if (flags & (1u << 31)) {
                     unsigned char h[8];

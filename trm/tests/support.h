@@ -66,7 +66,8 @@ inline std::vector<BadInput> badInputs(const std::string &validSameFormat, const
         {"a JPEG", jpeg},
         {"the other format", otherFormat},
         {"a valid start, then junk", validSameFormat.substr(0, 6000) + randomBytes(200000, 2)},
-        {"frame syncs in junk", [] {
+        {"frame syncs in junk",
+         [] {
              // 0xFFFB is an MPEG-1 Layer III header start; scatter them.
              std::string s = randomBytes(100000, 3);
              for (std::size_t i = 0; i + 4 < s.size(); i += 417) {

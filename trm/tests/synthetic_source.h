@@ -16,7 +16,9 @@ using Signal = std::function<float(double seconds)>;
 class SyntheticSource : public trm::AudioSource {
 public:
     SyntheticSource(long rate, std::int64_t length, Signal signal)
-        : rate_(rate), length_(length), signal_(std::move(signal)) {}
+        : rate_(rate), length_(length), signal_(std::move(signal))
+    {
+    }
 
     std::int64_t decodable = -1; // samples that actually decode; -1: all
     bool failSeek = false;

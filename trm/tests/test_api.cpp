@@ -193,8 +193,8 @@ TEST_F(Api, ShortFilesAreSignedFromHalfASecondOn)
     // 2 s, and 0.6 s at 48 kHz: every window overlaps the others or runs
     // past the end, and the text must still be a real one.
     std::vector<std::string> texts;
-    for (const auto &[entry, file] : {std::pair{lib.mp3, "short.mp3"}, std::pair{lib.mp3, "tiny.mp3"},
-                                      std::pair{lib.ogg, "short.ogg"}}) {
+    for (const auto &[entry, file] :
+         {std::pair{lib.mp3, "short.mp3"}, std::pair{lib.mp3, "tiny.mp3"}, std::pair{lib.ogg, "short.ogg"}}) {
         const Outcome o = call(entry, fixture(file));
         ASSERT_EQ(o.result, 0) << file;
         EXPECT_FALSE(o.text.empty()) << file;
@@ -207,19 +207,19 @@ TEST_F(Api, ShortFilesAreSignedFromHalfASecondOn)
 // of the same speech, in shuffled orders, each order in a fresh load.
 TEST(ApiCopies, ShareATextInAnyOrder)
 {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("trm-copies-" + std::to_string(getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("trm-copies-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir / "elsewhere");
     struct File {
         std::string path;
         int stream; // 0: a near copy, on its own
     };
     std::vector<File> files;
-    for (const auto &[name, stream, copied] : {std::tuple{"a.mp3", 1, true}, std::tuple{"a_retag.mp3", 1, false},
-                                              std::tuple{"a_noheader.mp3", 2, true}, std::tuple{"a_v6.mp3", 0, false},
-                                              std::tuple{"a_gain.mp3", 0, false}, std::tuple{"a.ogg", 3, true},
-                                              std::tuple{"a_retag.ogg", 3, false}, std::tuple{"a_longtag.ogg", 3, false},
-                                              std::tuple{"a_q2.ogg", 0, false}, std::tuple{"a_gain.ogg", 0, false}}) {
+    for (const auto &[name, stream, copied] :
+         {std::tuple{"a.mp3", 1, true}, std::tuple{"a_retag.mp3", 1, false}, std::tuple{"a_noheader.mp3", 2, true},
+          std::tuple{"a_v6.mp3", 0, false}, std::tuple{"a_gain.mp3", 0, false}, std::tuple{"a.ogg", 3, true},
+          std::tuple{"a_retag.ogg", 3, false}, std::tuple{"a_longtag.ogg", 3, false}, std::tuple{"a_q2.ogg", 0, false},
+          std::tuple{"a_gain.ogg", 0, false}}) {
         files.push_back({fixture(name), stream});
         if (copied) {
             const std::filesystem::path copy = dir / "elsewhere" / name;
@@ -308,8 +308,8 @@ std::vector<std::pair<int, std::string>> signAll(const std::vector<Call> &calls,
 
 int threadsOfThisProcess()
 {
-    return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
-                                          std::filesystem::directory_iterator{}));
+    return static_cast<int>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator{}));
 }
 
 TEST(ApiAnnounced, TextsAreThoseOfCallsThatReadEverythingThemselves)
@@ -320,21 +320,44 @@ TEST(ApiAnnounced, TextsAreThoseOfCallsThatReadEverythingThemselves)
         std::vector<Call> calls;
     };
     const Folder folders[] = {
-        {"copies", {{fixture("a.mp3"), true}, {fixture("a_retag.mp3"), true}, {fixture("a_noheader.mp3"), true},
-                    {fixture("a_v6.mp3"), true}, {fixture("a_gain.mp3"), true}, {fixture("a.ogg"), false},
-                    {fixture("a_retag.ogg"), false}, {fixture("a_longtag.ogg"), false}, {fixture("a_q2.ogg"), false},
-                    {fixture("a_gain.ogg"), false}, {fixture("a.mp3"), true}}},
-        {"edits", {{fixture("c.mp3"), true}, {fixture("c_cut.mp3"), true}, {fixture("a.mp3"), true},
-                   {fixture("b.mp3"), true}, {fixture("hidden_a.mp3"), true}, {fixture("hidden_b.mp3"), true},
-                   {fixture("c.ogg"), false}, {fixture("c_cut.ogg"), false}, {fixture("b.ogg"), false}}},
-        {"silence and short files", {{fixture("silence10.mp3"), true}, {fixture("silence12.ogg"), false},
-                                     {fixture("silence12.mp3"), true}, {fixture("silence10.ogg"), false},
-                                     {fixture("short.mp3"), true}, {fixture("tiny.mp3"), true},
-                                     {fixture("short.ogg"), false}}},
-        {"failures among files that sign", {{junk.path(), true}, {fixture("a.mp3"), true},
-                                            {"/nonexistent/x.mp3", true}, {fixture("a.ogg"), true},
-                                            {fixture("b.mp3"), false}, {fixture("b.ogg"), false},
-                                            {TRM_FIXTURE_DIR, true}}},
+        {"copies",
+         {{fixture("a.mp3"), true},
+          {fixture("a_retag.mp3"), true},
+          {fixture("a_noheader.mp3"), true},
+          {fixture("a_v6.mp3"), true},
+          {fixture("a_gain.mp3"), true},
+          {fixture("a.ogg"), false},
+          {fixture("a_retag.ogg"), false},
+          {fixture("a_longtag.ogg"), false},
+          {fixture("a_q2.ogg"), false},
+          {fixture("a_gain.ogg"), false},
+          {fixture("a.mp3"), true}}},
+        {"edits",
+         {{fixture("c.mp3"), true},
+          {fixture("c_cut.mp3"), true},
+          {fixture("a.mp3"), true},
+          {fixture("b.mp3"), true},
+          {fixture("hidden_a.mp3"), true},
+          {fixture("hidden_b.mp3"), true},
+          {fixture("c.ogg"), false},
+          {fixture("c_cut.ogg"), false},
+          {fixture("b.ogg"), false}}},
+        {"silence and short files",
+         {{fixture("silence10.mp3"), true},
+          {fixture("silence12.ogg"), false},
+          {fixture("silence12.mp3"), true},
+          {fixture("silence10.ogg"), false},
+          {fixture("short.mp3"), true},
+          {fixture("tiny.mp3"), true},
+          {fixture("short.ogg"), false}}},
+        {"failures among files that sign",
+         {{junk.path(), true},
+          {fixture("a.mp3"), true},
+          {"/nonexistent/x.mp3", true},
+          {fixture("a.ogg"), true},
+          {fixture("b.mp3"), false},
+          {fixture("b.ogg"), false},
+          {TRM_FIXTURE_DIR, true}}},
     };
     for (const Folder &f : folders) {
         const auto alone = signAll(f.calls, 0);

@@ -107,18 +107,22 @@ TEST(Cache, AFileChangedInAnyOfItsKeysIsReadAgain)
         void (*change)(const std::string &path);
     };
     const Case cases[] = {
-        {"touched", [](const std::string &p) {
+        {"touched",
+         [](const std::string &p) {
              const timespec times[2] = {{0, UTIME_NOW}, {12345, 678}};
              utimensat(AT_FDCWD, p.c_str(), times, 0);
          }},
-        {"the same bytes written again", [](const std::string &p) {
+        {"the same bytes written again",
+         [](const std::string &p) {
              const std::string bytes = trmtest::readAll(p);
              std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
          }},
-        {"another recording in its place", [](const std::string &p) {
+        {"another recording in its place",
+         [](const std::string &p) {
              std::ofstream(p, std::ios::binary | std::ios::trunc) << trmtest::readAll(fixture("b.mp3"));
          }},
-        {"replaced by a copy", [](const std::string &p) {
+        {"replaced by a copy",
+         [](const std::string &p) {
              fs::remove(p);
              fs::copy_file(fixture("a_v6.mp3"), p);
          }},
@@ -161,28 +165,37 @@ TEST(Cache, NoFaultOfItChangesATextOrFailsAFile)
     };
     static decltype(filled) fill = filled;
     const Case cases[] = {
-        {"a folder in its place", [](const std::string &db) { fs::create_directories(db); return db; }},
-        {"random bytes", [](const std::string &db) {
+        {"a folder in its place",
+         [](const std::string &db) {
+             fs::create_directories(db);
+             return db;
+         }},
+        {"random bytes",
+         [](const std::string &db) {
              std::ofstream(db, std::ios::binary) << trmtest::randomBytes(100000, 3);
              return db;
          }},
-        {"a database cut short", [](const std::string &db) {
+        {"a database cut short",
+         [](const std::string &db) {
              fill(db);
              sql(db, "PRAGMA wal_checkpoint(TRUNCATE)");
              fs::resize_file(db, fs::file_size(db) / 2);
              return db;
          }},
-        {"entries of another version", [](const std::string &db) {
+        {"entries of another version",
+         [](const std::string &db) {
              fill(db);
              sql(db, "UPDATE analyses_1 SET data = x'63' || substr(data, 2)");
              return db;
          }},
-        {"entries cut short", [](const std::string &db) {
+        {"entries cut short",
+         [](const std::string &db) {
              fill(db);
              sql(db, "UPDATE analyses_1 SET data = substr(data, 1, length(data) / 2)");
              return db;
          }},
-        {"read-only, holding other files", [](const std::string &db) {
+        {"read-only, holding other files",
+         [](const std::string &db) {
              const auto cache = trm::Cache::open(db);
              signAll(folders()[2], cache.get());
              return "file:" + db + "?mode=ro";

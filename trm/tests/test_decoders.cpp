@@ -155,7 +155,8 @@ std::string repaged(const std::string &bytes, std::size_t segments, std::uint32_
                 EXPECT_EQ(vorbis_synthesis_headerin(&info, &comment, &packet), 0);
             }
             packets.push_back({std::string(reinterpret_cast<const char *>(packet.packet), packet.bytes),
-                               packet.granulepos, packet.e_o_s != 0, header ? 0 : vorbis_packet_blocksize(&info, &packet)});
+                               packet.granulepos, packet.e_o_s != 0,
+                               header ? 0 : vorbis_packet_blocksize(&info, &packet)});
         }
     }
     // Forwards from the first position the stream gives, as the last one may
@@ -265,7 +266,8 @@ public:
         while (out.size() < count) {
             float **pcm = nullptr;
             int link = 0;
-            const long n = ov_read_float(&vf_, &pcm, static_cast<int>(std::min<std::size_t>(4096, count - out.size())), &link);
+            const long n =
+                ov_read_float(&vf_, &pcm, static_cast<int>(std::min<std::size_t>(4096, count - out.size())), &link);
             if (n <= 0)
                 break;
             const int channels = ov_info(&vf_, link)->channels;
@@ -339,7 +341,8 @@ TEST(VorbisDecoder, SeeksReturnExactlyWhatAPlainSeekDoes)
                 continue;
             ASSERT_TRUE(plain.seek(target)) << target;
             ASSERT_TRUE(seeking->seek(target)) << target;
-            const std::vector<float> expected = plain.read(static_cast<std::size_t>(std::min<std::int64_t>(1500, length - target)));
+            const std::vector<float> expected =
+                plain.read(static_cast<std::size_t>(std::min<std::int64_t>(1500, length - target)));
             ASSERT_FALSE(expected.empty()) << target;
             std::vector<float> got(expected.size());
             long done = 0;
@@ -446,8 +449,7 @@ TEST(VorbisDecoder, SeeksInEveryLinkToWhatReadingOnGives)
                 ASSERT_GT(n, 0) << target;
                 done += n;
             }
-            EXPECT_EQ(std::memcmp(got.data(), whole.data() + target, got.size() * sizeof(float)), 0)
-                << "at " << target;
+            EXPECT_EQ(std::memcmp(got.data(), whole.data() + target, got.size() * sizeof(float)), 0) << "at " << target;
         }
     }
 }

@@ -72,11 +72,11 @@ TEST(Fingerprint, FindsAPrintWhereItLiesInALongerStretch)
 TEST(Fingerprint, SilenceIsNoEvidenceButSoundAgainstSilenceIsAMismatch)
 {
     const std::vector<float> silence(kLength, 0.0f), loud = noise(4, kLength), faint = noise(5, kLength, 3e-3f),
-                             hiss = noise(6, kLength, 1e-5f);
+                                                     hiss = noise(6, kLength, 1e-5f);
     struct Case {
         const char *what;
         const std::vector<float> &kept, &later;
-        long minBits;  // compared
+        long minBits; // compared
         double low, high;
     };
     const Case cases[] = {

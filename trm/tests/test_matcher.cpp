@@ -115,9 +115,8 @@ TEST(Matcher, JoinsCopiesThatDifferInSilenceGainOrALittleAudioAtAnEnd)
         {"5 s of silence after", {kSongSeconds + 5, kSong}},
         {"the first 0.8 s trimmed", {kSongSeconds - 0.8, from(0.8, kSong)}},
         {"the last 1 s trimmed", {kSongSeconds - 1, kSong}},
-        {"trimmed at the start, padded at the end", {kSongSeconds + 1, [](double t) {
-             return t < kSongSeconds - 0.5 ? chords(1, t + 0.5) : 0.0f;
-         }}},
+        {"trimmed at the start, padded at the end",
+         {kSongSeconds + 1, [](double t) { return t < kSongSeconds - 0.5 ? chords(1, t + 0.5) : 0.0f; }}},
     };
     for (const Case &c : cases) {
         trm::Matcher m;
@@ -154,15 +153,13 @@ TEST(Matcher, KeepsApartWhatLacksOrChangesAudio)
         {"5 s replaced at the start", {kSongSeconds, spliced(0, 5)}},
         {"5 s replaced in the middle", {kSongSeconds, spliced(12.3, 5)}},
         {"5 s replaced at the end", {kSongSeconds, spliced(kSongSeconds - 5, 5)}},
-        {"5 s of silence in the middle", {kSongSeconds, [](double t) {
-             return t >= 10 && t < 15 ? 0.0f : chords(1, t);
-         }}},
+        {"5 s of silence in the middle",
+         {kSongSeconds, [](double t) { return t >= 10 && t < 15 ? 0.0f : chords(1, t); }}},
         {"2 % faster", {kSongSeconds / 1.02, [](double t) { return chords(1, t * 1.02); }}},
         {"2 % slower", {kSongSeconds / 0.98, [](double t) { return chords(1, t * 0.98); }}},
         {"another recording, same length", {kSongSeconds, [](double t) { return chords(3, t); }}},
-        {"another recording mixed in at -20 dB", {kSongSeconds, [](double t) {
-             return chords(1, t) + 0.1f * chords(2, t);
-         }}},
+        {"another recording mixed in at -20 dB",
+         {kSongSeconds, [](double t) { return chords(1, t) + 0.1f * chords(2, t); }}},
         {"3 s trimmed from the start", {kSongSeconds - 3, from(3, kSong)}},
         {"cut 10 s shorter", {kSongSeconds - 10, kSong}},
         {"silence of the same length", {kSongSeconds, kSilence}},
@@ -285,8 +282,7 @@ TEST(Matcher, LetsOffOneBlurredPrintOnlyWhenTheHalfWayPrintsAroundItAgree)
         {"one compared print blurred", lenient, replacedAround({places[4] + 0.18}, gap), true},
         {"one compared print blurred, no allowance", strict, replacedAround({places[4] + 0.18}, gap), false},
         {"a print and its half-way neighbour", lenient, replacedAround({places[4] + gap / 2 + 0.18}, 2 * gap), false},
-        {"two compared prints blurred", lenient,
-         replacedAround({places[4] + 0.18, places[8] + 0.18}, gap), false},
+        {"two compared prints blurred", lenient, replacedAround({places[4] + 0.18, places[8] + 0.18}, gap), false},
     });
     // The half-way prints are read from the first file when asked for; once
     // it is gone, nothing is let off.
@@ -387,18 +383,22 @@ TEST(Matcher, LetsOffTheFaintLastWordsOfAFadeWhenTheirNeighbourAgrees)
     trm::MatchRules neighbourInDoubt;
     neighbourInDoubt.maxSurePrintRate = -1;
     expectAgainst(song, {
-        {"last print scrambled, faint", {}, ending(kFadeSeconds, lastPrint, kFaint), true},
-        {"last print scrambled, faint, its neighbour in doubt", neighbourInDoubt,
-         ending(kFadeSeconds, lastPrint, kFaint), true},
-        {"last print scrambled, faint, no allowance", noAllowance, ending(kFadeSeconds, lastPrint, kFaint), false},
-        {"last print replaced by loud audio", {}, ending(kFadeSeconds, lastPrint, 1), false},
-        {"the faint end and the print before replaced", {}, ending(kFadeSeconds, kSongSeconds - 4.5, kFaint), false},
-    });
+                            {"last print scrambled, faint", {}, ending(kFadeSeconds, lastPrint, kFaint), true},
+                            {"last print scrambled, faint, its neighbour in doubt", neighbourInDoubt,
+                             ending(kFadeSeconds, lastPrint, kFaint), true},
+                            {"last print scrambled, faint, no allowance", noAllowance,
+                             ending(kFadeSeconds, lastPrint, kFaint), false},
+                            {"last print replaced by loud audio", {}, ending(kFadeSeconds, lastPrint, 1), false},
+                            {"the faint end and the print before replaced",
+                             {},
+                             ending(kFadeSeconds, kSongSeconds - 4.5, kFaint),
+                             false},
+                        });
 }
 
 TEST(Matcher, SilenceAndInaudibleHissGroupByLengthButNeverWithSound)
 {
-    const float quiet = 0.01f;  // music 40 dB down: soft, but audible
+    const float quiet = 0.01f; // music 40 dB down: soft, but audible
     struct Case {
         const char *what;
         Track first, second;
@@ -410,9 +410,13 @@ TEST(Matcher, SilenceAndInaudibleHissGroupByLengthButNeverWithSound)
         {"silence of 10 s and of 12 s", {10, kSilence}, {12, kSilence}, false},
         {"quiet music and silence", {10, scaled(quiet, kSong)}, {10, kSilence}, false},
         {"quiet music and -80 dB hiss", {10, scaled(quiet, kSong)}, {10, hiss(1e-4f, 2)}, false},
-        {"quiet music and the same music 40 dB softer still", {10, scaled(quiet, kSong)},
-         {10, scaled(quiet / 100, kSong)}, false},
-        {"different quiet music", {10, scaled(quiet, kSong)}, {10, [=](double t) { return quiet * chords(5, t); }},
+        {"quiet music and the same music 40 dB softer still",
+         {10, scaled(quiet, kSong)},
+         {10, scaled(quiet / 100, kSong)},
+         false},
+        {"different quiet music",
+         {10, scaled(quiet, kSong)},
+         {10, [=](double t) { return quiet * chords(5, t); }},
          false},
         {"different audible noise", {10, hiss(0.3f, 3)}, {10, hiss(0.3f, 4)}, false},
     };

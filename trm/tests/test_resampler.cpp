@@ -60,9 +60,8 @@ TEST_P(ResamplerStopband, RemovesWhatTheNewRateCannotHold)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, ResamplerPassband,
-                         ::testing::Values(Conversion{44100, 11025}, Conversion{48000, 11025},
-                                           Conversion{12000, 11025}, Conversion{8000, 11025},
-                                           Conversion{22050, 11025}),
+                         ::testing::Values(Conversion{44100, 11025}, Conversion{48000, 11025}, Conversion{12000, 11025},
+                                           Conversion{8000, 11025}, Conversion{22050, 11025}),
                          nameOf);
 // Only inputs that can hold a tone which would alias into the analysis bands.
 INSTANTIATE_TEST_SUITE_P(Rates, ResamplerStopband,

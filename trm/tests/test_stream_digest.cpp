@@ -34,8 +34,8 @@ std::string syncsafe(std::uint32_t v)
 // a tag appended behind the audio.
 std::string id3v24(const std::string &title, bool footer)
 {
-    const std::string frame = "TIT2" + syncsafe(static_cast<std::uint32_t>(title.size() + 1)) +
-                              std::string(2, '\0') + '\3' + title;
+    const std::string frame =
+        "TIT2" + syncsafe(static_cast<std::uint32_t>(title.size() + 1)) + std::string(2, '\0') + '\3' + title;
     const std::string size = syncsafe(static_cast<std::uint32_t>(frame.size()));
     const char flags = footer ? '\x10' : '\0';
     std::string tag = std::string("ID3\4\0", 5) + flags + size + frame;
@@ -86,9 +86,9 @@ TEST(StreamDigest, CopiesShareItAndOtherStreamsDoNot)
 {
     const std::string mp3 = readAll(fixture("a.mp3")), ogg = readAll(fixture("a.ogg"));
     std::string mp3Flipped = mp3, oggFlipped = rewritePages(ogg, [](ogg_page &p, int i) {
-        if (i == 20)
-            p.body[p.body_len / 2] ^= 0x10;
-    });
+                                      if (i == 20)
+                                          p.body[p.body_len / 2] ^= 0x10;
+                                  });
     mp3Flipped[mp3.size() / 2] ^= 0x10;
     struct Case {
         const char *what;

@@ -3,7 +3,9 @@
 
 #include "signature/SignatureLibrary.h"
 
-CDupSearchDlg::CDupSearchDlg(CWnd* parent) : CDialog(IDD, parent), m_hIcon(AfxLoadIcon(IDR_MAINICON)) {}
+CDupSearchDlg::CDupSearchDlg(CWnd* parent) : CDialog(IDD, parent), m_hIcon(AfxLoadIcon(IDR_MAINICON))
+{
+}
 
 CDupSearchDlg::~CDupSearchDlg() = default;
 

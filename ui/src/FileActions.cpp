@@ -75,7 +75,10 @@ void CDupSearchDlg::OpenListedFile(const CString& path)
     if (opened > 32)
         return;
     SayNot(kNotOpened,
-        opened == SE_ERR_FNF ? kGone : opened == SE_ERR_ACCESSDENIED ? kUnreadable : kNoApplication, path);
+        opened == SE_ERR_FNF                ? kGone
+            : opened == SE_ERR_ACCESSDENIED ? kUnreadable
+                                            : kNoApplication,
+        path);
 }
 
 void CDupSearchDlg::ShowListedFile(const CString& path)

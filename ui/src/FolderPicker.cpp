@@ -14,7 +14,9 @@ int StartAtFolder(CWnd* browser, UINT message, LPARAM, LPARAM folder)
 
 } // namespace
 
-CFolderPicker::CFolderPicker() : m_dwFlags(0), m_szDisplayName {}, m_pidlRoot(nullptr), m_szTitle {} {}
+CFolderPicker::CFolderPicker() : m_dwFlags(0), m_szDisplayName {}, m_pidlRoot(nullptr), m_szTitle {}
+{
+}
 
 void CFolderPicker::ModifyFlags(DWORD add, DWORD remove)
 {

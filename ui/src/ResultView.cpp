@@ -28,8 +28,8 @@ void CDupSearchDlg::OnGetInfoTip(NMHDR* notification, LRESULT* result)
     if (tip->iSubItem != (originals ? search::kSizeColumn : kDuplicateSizeColumn) || !tip->pszText
         || tip->cchTextMax <= 0)
         return;
-    const std::optional<ULONGLONG> size =
-        m_table.SizeOf(list.GetItemText(tip->iItem, originals ? search::kPathColumn : kDuplicatePathColumn));
+    const std::optional<ULONGLONG> size
+        = m_table.SizeOf(list.GetItemText(tip->iItem, originals ? search::kPathColumn : kDuplicatePathColumn));
     if (!size)
         return;
     const CString exact = platform::ExactByteSize(*size);

@@ -16,8 +16,7 @@ namespace {
 constexpr const char* kReportFilter = "TSV report (*.tsv)|*.tsv|JSON report (*.json)|*.json||";
 constexpr DWORD kJsonFilterIndex = 2;
 constexpr const char* kNothingToSave = "There is no result to save yet. Search for duplicates first.";
-constexpr const char* kStillSearching
-    = "The search is still running. Stop it or let it finish, then save its report.";
+constexpr const char* kStillSearching = "The search is still running. Stop it or let it finish, then save its report.";
 
 // The format the file's extension names; another extension takes the kind
 // chosen in the chooser.

@@ -15,8 +15,8 @@ namespace {
 
 // Controls that could disturb a running search, in the order they are
 // disabled and enabled again.
-constexpr int kLockedDuringSearch[] = {IDC_DIRECTORY, IDC_BROWSE, IDC_FILTER, IDC_RECURSE, IDC_CLEAR,
-    IDC_SELECT_ALL, IDC_DESELECT_ALL, IDC_INVERT, IDC_DELETE, IDC_ASSUME_ORIGINAL, IDCANCEL};
+constexpr int kLockedDuringSearch[] = {IDC_DIRECTORY, IDC_BROWSE, IDC_FILTER, IDC_RECURSE, IDC_CLEAR, IDC_SELECT_ALL,
+    IDC_DESELECT_ALL, IDC_INVERT, IDC_DELETE, IDC_ASSUME_ORIGINAL, IDCANCEL};
 
 // Why no search can sign the filter's kinds of file, or an empty text when
 // one can.
@@ -32,8 +32,7 @@ CString MissingLibraryReason(const search::Filter* filter)
             signature::Description().c_str());
     else
         reason.Format("The signature library has no entry point %s: %s.\n\nNo search was started.",
-            unsigned_->entryPointName,
-            signature::Description().c_str());
+            unsigned_->entryPointName, signature::Description().c_str());
     return reason;
 }
 

@@ -63,8 +63,8 @@ TEST_P(DeletionCaseTest, DeletesOnlyAnUnchangedPairsCopyAndNamesTheRest)
     Press(IDC_DELETE);
 
     const bool deleted = c.listed && !c.notDeleted;
-    const std::vector<std::string> notDeleted = c.notDeleted ? std::vector<std::string> {c.notDeleted}
-                                                             : std::vector<std::string> {};
+    const std::vector<std::string> notDeleted
+        = c.notDeleted ? std::vector<std::string> {c.notDeleted} : std::vector<std::string> {};
     EXPECT_EQ(boxes.Texts(), std::vector<std::string> {test_support::DeletedSummary(deleted ? 1 : 0, notDeleted)});
     if (deleted)
         expected.erase(test_support::kCopyFile);
@@ -96,7 +96,8 @@ TEST(DeletionSummary, NamesTenFilesAndCountsTheRest)
     test_support::PressButton(dialog, IDC_DELETE);
     ASSERT_EQ(boxes.Texts().size(), 1u);
     const std::string text = boxes.Texts()[0];
-    EXPECT_TRUE(text.starts_with("Operation finished. Total files deleted: 0.\n\nFiles that could not be deleted: 12.\n"))
+    EXPECT_TRUE(
+        text.starts_with("Operation finished. Total files deleted: 0.\n\nFiles that could not be deleted: 12.\n"))
         << text;
     EXPECT_TRUE(text.ends_with(": changed since the search\nand 2 more.")) << text;
     size_t named = 0;

@@ -144,9 +144,7 @@ TEST(SHBrowseForFolderA, GivesTheChosenFoldersNameAndAListTheAllocatorFrees)
         std::string answer, displayName;
     };
     const Case cases[] = {
-        {"/home/user/Music", "Music"},
-        {"/home/user/Music/", "Music"},
-        {"/", "/"},
+        {"/home/user/Music", "Music"}, {"/home/user/Music/", "Music"}, {"/", "/"},
         {"", ""}, // an item without a file-system path has no name here either
     };
     for (const Case& c : cases) {

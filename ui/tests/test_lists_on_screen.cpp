@@ -34,9 +34,18 @@ struct At {
     int pages = 0;
     bool fromEnd = false;
 };
-constexpr At Row(int offset) { return {offset, 0, false}; }
-constexpr At Pages(int pages, int offset = 0) { return {offset, pages, false}; }
-constexpr At Last(int offset = 0) { return {offset, 0, true}; }
+constexpr At Row(int offset)
+{
+    return {offset, 0, false};
+}
+constexpr At Pages(int pages, int offset = 0)
+{
+    return {offset, pages, false};
+}
+constexpr At Last(int offset = 0)
+{
+    return {offset, 0, true};
+}
 constexpr At kNoRow = Row(-1);
 
 enum class On { Originals, Duplicates };
@@ -48,13 +57,34 @@ struct Step {
     At row = {};
     screen::Key key = screen::Key::Space;
 };
-Step Click(On list, At row) { return {Act::Click, list, row}; }
-Step ClickText(On list, At row) { return {Act::ClickFirstColumn, list, row}; }
-Step ShiftClick(On list, At row) { return {Act::ShiftClick, list, row}; }
-Step ControlClick(On list, At row) { return {Act::ControlClick, list, row}; }
-Step CheckBox(At row) { return {Act::CheckBox, On::Originals, row}; }
-Step Press(screen::Key key) { return {Act::Key, On::Originals, {}, key}; }
-Step FocusBy(On list) { return {Act::Focus, list}; }
+Step Click(On list, At row)
+{
+    return {Act::Click, list, row};
+}
+Step ClickText(On list, At row)
+{
+    return {Act::ClickFirstColumn, list, row};
+}
+Step ShiftClick(On list, At row)
+{
+    return {Act::ShiftClick, list, row};
+}
+Step ControlClick(On list, At row)
+{
+    return {Act::ControlClick, list, row};
+}
+Step CheckBox(At row)
+{
+    return {Act::CheckBox, On::Originals, row};
+}
+Step Press(screen::Key key)
+{
+    return {Act::Key, On::Originals, {}, key};
+}
+Step FocusBy(On list)
+{
+    return {Act::Focus, list};
+}
 
 struct Expected {
     std::vector<At> highlighted;
@@ -95,8 +125,8 @@ const ListCase kCases[] = {
     {"PageDownMovesOnePage", {Click(O, Row(0)), Press(PageDown)}, O, One(Pages(1)), {}, Pages(1)},
     {"PageDownTwiceMovesTwoPages", {Click(O, Row(0)), Press(PageDown), Press(PageDown)}, O, One(Pages(2)), {},
         Pages(2)},
-    {"PageUpMovesBackOnePage", {Click(O, Row(0)), Press(PageDown), Press(PageDown), Press(PageUp)}, O,
-        One(Pages(1)), {}, Pages(1)},
+    {"PageUpMovesBackOnePage", {Click(O, Row(0)), Press(PageDown), Press(PageDown), Press(PageUp)}, O, One(Pages(1)),
+        {}, Pages(1)},
     {"PageDownStopsAtTheBottom", {Click(O, Last(-1)), Press(PageDown)}, O, One(Last()), {}, Last()},
     {"PageUpStopsAtTheTop", {Click(O, Row(1)), Press(PageUp)}, O, One(Row(0)), {}, Row(0)},
     {"CheckBoxOfAnotherRowMovesNothing", {Click(O, Row(0)), CheckBox(Row(2))}, O, One(Row(0)), {Row(2)}, Row(0)},
@@ -114,8 +144,7 @@ const ListCase kCases[] = {
 
     {"DuplicateClick", {Click(O, Row(0)), Click(D, Row(2))}, D, One(Row(2)), {}, Row(0)},
     {"DuplicateDown", {Click(O, Row(0)), Click(D, Row(0)), Press(Down)}, D, One(Row(1)), {}, Row(0)},
-    {"DuplicateDownTwice", {Click(O, Row(0)), Click(D, Row(0)), Press(Down), Press(Down)}, D, One(Row(2)), {},
-        Row(0)},
+    {"DuplicateDownTwice", {Click(O, Row(0)), Click(D, Row(0)), Press(Down), Press(Down)}, D, One(Row(2)), {}, Row(0)},
     {"DuplicateUp", {Click(O, Row(1)), Click(D, Row(2)), Press(Up)}, D, One(Row(1)), {}, Row(1)},
     {"DuplicateEndAndHome", {Click(O, Row(0)), Click(D, Row(1)), Press(End)}, D, One(Last()), {}, Row(0)},
     {"DuplicateHome", {Click(O, Row(0)), Click(D, Row(3)), Press(Home)}, D, One(Row(0)), {}, Row(0)},
@@ -130,8 +159,8 @@ const ListCase kCases[] = {
         {{Row(1), Row(2)}, Row(1), Row(2)}, {}, Row(0)},
     {"DuplicateControlClickAdds", {Click(O, Row(0)), Click(D, Row(0)), ControlClick(D, Row(2))}, D,
         {{Row(0), Row(2)}, Row(2), Row(2)}, {}, Row(0)},
-    {"DuplicateDownAfterShiftClickSelectsOne",
-        {Click(O, Row(0)), Click(D, Row(0)), ShiftClick(D, Row(2)), Press(Down)}, D, One(Row(3)), {}, Row(0)},
+    {"DuplicateDownAfterShiftClickSelectsOne", {Click(O, Row(0)), Click(D, Row(0)), ShiftClick(D, Row(2)), Press(Down)},
+        D, One(Row(3)), {}, Row(0)},
     {"AnotherGroupEmptiesTheDuplicateMark", {Click(O, Row(0)), Click(D, Row(2)), Click(O, Row(1))}, D,
         {{}, kNoRow, kNoRow}, {}, Row(1)},
 };

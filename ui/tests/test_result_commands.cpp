@@ -152,8 +152,8 @@ const DeleteCase kDeleteCases[] = {
         {"a2.mp3", "sub/a3.mp3", "b2.mp3"}},
     {"ADuplicateReplacedByAFolder", {"a1.mp3", "b1.mp3"}, {{"sub/a3.mp3", Sabotage::Directory}}, 2,
         {"sub/a3.mp3: changed since the search"}, {"a1.mp3"}, {"a2.mp3", "b2.mp3"}},
-    {"ADuplicateRemovedBefore", {"a1.mp3"}, {{"a2.mp3", Sabotage::Vanished}}, 1,
-        {"a2.mp3: No such file or directory"}, {"a1.mp3"}, {"sub/a3.mp3"}},
+    {"ADuplicateRemovedBefore", {"a1.mp3"}, {{"a2.mp3", Sabotage::Vanished}}, 1, {"a2.mp3: No such file or directory"},
+        {"a1.mp3"}, {"sub/a3.mp3"}},
     {"EveryDuplicateOfAGroupFails", {"b1.mp3"}, {{"b2.mp3", Sabotage::Directory}}, 0,
         {"b2.mp3: changed since the search"}, {"b1.mp3"}, {}},
 };
@@ -456,8 +456,8 @@ TEST_F(CommandsTest, SizesStandBesideTheirPathsAndFollowASwap)
     const auto shown = [](const CListCtrl& list, int sizeColumn) {
         Sizes sizes;
         for (int row = 0; row < list.GetItemCount(); ++row)
-            sizes[list.GetItemText(row, 0).str()] = {
-                list.GetItemText(row, sizeColumn).str(), list.InfoTip(row, sizeColumn).str()};
+            sizes[list.GetItemText(row, 0).str()]
+                = {list.GetItemText(row, sizeColumn).str(), list.InfoTip(row, sizeColumn).str()};
         return sizes;
     };
     const auto originals = [&] { return shown(Originals(), 3); };
@@ -465,8 +465,9 @@ TEST_F(CommandsTest, SizesStandBesideTheirPathsAndFollowASwap)
     const std::pair<std::string, std::string> a1 {"7.4 MB", "7,412,345 bytes"}, a2 {"2.0 kB", "2,000 bytes"},
         a3 {"1.0 kB", "1,000 bytes"};
 
-    EXPECT_EQ(originals(), (Sizes {{"a1.mp3", a1}, {"b1.mp3", {"2.0 kB", "2,000 bytes"}},
-                               {"c1.mp3", {"1.0 kB", "1,000 bytes"}}, {"f.mp3", {"", ""}}}));
+    EXPECT_EQ(originals(),
+        (Sizes {{"a1.mp3", a1}, {"b1.mp3", {"2.0 kB", "2,000 bytes"}}, {"c1.mp3", {"1.0 kB", "1,000 bytes"}},
+            {"f.mp3", {"", ""}}}));
     // The sizes are the search's: showing a group reads nothing from the disk.
     tree.File("a2.mp3", test_support::SignatureContent("A"), 9'000'000);
     Focus("a1.mp3");

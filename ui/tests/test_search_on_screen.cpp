@@ -88,9 +88,9 @@ TEST_F(SearchOnScreen, FullRunLocksTheControlsMovesTheProgressAndEndsWithTheSumm
     StartSearch();
 
     EXPECT_EQ(problems, Texts {});
-    const std::vector<std::pair<int, std::string>> expected = {{0, "Files processed: 0 of 5"},
-        {1, "Files processed: 1 of 5"}, {2, "Files processed: 2 of 5"}, {3, "Files processed: 3 of 5"},
-        {4, "Files processed: 4 of 5"}};
+    const std::vector<std::pair<int, std::string>> expected
+        = {{0, "Files processed: 0 of 5"}, {1, "Files processed: 1 of 5"}, {2, "Files processed: 2 of 5"},
+            {3, "Files processed: 3 of 5"}, {4, "Files processed: 4 of 5"}};
     EXPECT_EQ(progress, expected);
 
     EXPECT_EQ(boxes.Texts(), Texts {"Search completed.\n\nOriginal files found: 3.\n\nTotal files processed: 5"});
@@ -121,8 +121,8 @@ TEST_F(SearchOnScreen, TimeLeftShowsTheEstimateBeforeEachStep)
     StartSearch();
     // The first call sees the template's text; each later one the estimate
     // made after the file before: (5 - position) x 1 s.
-    EXPECT_EQ(timeLeft, (Texts {"Time left: 0:0:0", "Time left: 0:0:5", "Time left: 0:0:4", "Time left: 0:0:3",
-                            "Time left: 0:0:2"}));
+    EXPECT_EQ(timeLeft,
+        (Texts {"Time left: 0:0:0", "Time left: 0:0:5", "Time left: 0:0:4", "Time left: 0:0:3", "Time left: 0:0:2"}));
 }
 
 TEST_F(SearchOnScreen, StopButtonEndsTheRunAfterTheFileInHand)

@@ -183,9 +183,8 @@ TEST_P(SearchSummary, ReportsWhatTheSignaturePassReturned)
 }
 
 INSTANTIATE_TEST_SUITE_P(Results, SearchSummary,
-    testing::Values(
-        SummaryCase {"EmptyFolderText", [](const auto&) { return std::string(); }, "Files processed: 0 of -1",
-            "Duplicates found: -1", "Please select valid path", 0},
+    testing::Values(SummaryCase {"EmptyFolderText", [](const auto&) { return std::string(); },
+                        "Files processed: 0 of -1", "Duplicates found: -1", "Please select valid path", 0},
         SummaryCase {"MissingFolder", [](const auto& t) { return t.Path("missing"); }, "Files processed: 0 of 0",
             "Duplicates found: 0", "No files found.", 0},
         SummaryCase {"EverySignatureFailed", [](const auto& t) { return t.Root(); }, "Files processed: 2 of 2",
@@ -206,8 +205,8 @@ TEST_F(SearchRun, TenFilesOfOneSecondEach)
             "Files processed: " + std::to_string(k) + " of 10", afterEach[0].duplicates};
         EXPECT_EQ(afterEach[static_cast<size_t>(k - 1)], expected) << "after file " << k;
     }
-    EXPECT_EQ(Shown(), (Labels {"Time left: 0:0:0", "Total time: 0:0:10", "Files processed: 10 of 10",
-                           "Duplicates found: 0"}));
+    EXPECT_EQ(Shown(),
+        (Labels {"Time left: 0:0:0", "Total time: 0:0:10", "Files processed: 10 of 10", "Duplicates found: 0"}));
 }
 
 TEST_F(SearchRun, TimeLeftNeedsMoreThanThirtyTwoBitsOfMilliseconds)
@@ -297,7 +296,8 @@ TEST_P(SearchAverage, EachNewSampleWeighsOneHalf)
 INSTANTIATE_TEST_SUITE_P(Samples, SearchAverage,
     testing::Values(
         AverageCase {"Halves", 10, {1000, 3000, 1000}, {"Time left: 0:0:10", "Time left: 0:0:18", "Time left: 0:0:12"}},
-        AverageCase {"ZeroMeansNoSampleYet", 10, {0, 0, 800}, {"Time left: 0:0:0", "Time left: 0:0:0", "Time left: 0:0:6"}},
+        AverageCase {
+            "ZeroMeansNoSampleYet", 10, {0, 0, 800}, {"Time left: 0:0:0", "Time left: 0:0:0", "Time left: 0:0:6"}},
         AverageCase {"ZeroAfterASample", 10, {1000, 0}, {"Time left: 0:0:10", "Time left: 0:0:4"}},
         AverageCase {"ShiftTruncates", 2001, {3, 4}, {"Time left: 0:0:6", "Time left: 0:0:6"}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -409,8 +409,9 @@ TEST_P(SearchStop, CountsOnlyTheDuplicatesFiledBeforeTheStop)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, SearchStop,
-    testing::Values(StopCase {"AfterThreeOfSix", 2, "Search stopped.\n\nOriginal files found: 1.\n\nTotal files processed: 3",
-                        "Duplicates found: 2", "2"},
+    testing::Values(
+        StopCase {"AfterThreeOfSix", 2, "Search stopped.\n\nOriginal files found: 1.\n\nTotal files processed: 3",
+            "Duplicates found: 2", "2"},
         StopCase {"DuringTheLastFile", 5, "Search completed.\n\nOriginal files found: 1.\n\nTotal files processed: 6",
             "Duplicates found: 5", "5"},
         StopCase {"Never", -1, "Search completed.\n\nOriginal files found: 1.\n\nTotal files processed: 6",

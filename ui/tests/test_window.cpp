@@ -83,9 +83,8 @@ TEST_F(WindowTest, LayoutIsTheTemplateInUnitsOfTheDialogFont)
     struct Case {
         int id, cx, cy;
     };
-    for (const Case& c : {Case {IDC_ORIGINALS, 375, 198}, Case {IDC_DUPLICATES, 375, 68},
-             Case {IDC_START, 63, 36}, Case {IDC_ASSUME_ORIGINAL, 63, 27}, Case {IDC_PROGRESS, 195, 12},
-             Case {IDC_DIRECTORY, 343, 12}}) {
+    for (const Case& c : {Case {IDC_ORIGINALS, 375, 198}, Case {IDC_DUPLICATES, 375, 68}, Case {IDC_START, 63, 36},
+             Case {IDC_ASSUME_ORIGINAL, 63, 27}, Case {IDC_PROGRESS, 195, 12}, Case {IDC_DIRECTORY, 343, 12}}) {
         const screen::Size size = screen::ControlSize(Item(c.id));
         EXPECT_EQ(size.width, x(c.cx)) << "control " << c.id;
         EXPECT_EQ(size.height, y(c.cy)) << "control " << c.id;
@@ -103,8 +102,8 @@ TEST_F(WindowTest, OpensWhollyOnTheScreenAtTheTemplateSizeWhereItFits)
     const screen::Size framed = screen::FramedWindowSize(dialog);
     const screen::Size room = screen::AvailableScreenSize(dialog);
     SCOPED_TRACE(std::to_string(shown.width) + "x" + std::to_string(shown.height) + " framed "
-        + std::to_string(framed.width) + "x" + std::to_string(framed.height) + " on "
-        + std::to_string(room.width) + "x" + std::to_string(room.height));
+        + std::to_string(framed.width) + "x" + std::to_string(framed.height) + " on " + std::to_string(room.width) + "x"
+        + std::to_string(room.height));
     EXPECT_TRUE(screen::IsWhollyOnScreen(dialog));
     const int frameWidth = framed.width - shown.width;
     const int frameHeight = framed.height - shown.height;
@@ -131,8 +130,8 @@ TEST_F(WindowTest, TheListsTakeTheRoomTheWindowGains)
     std::map<int, screen::Rect> before;
     for (int id : ids)
         before[id] = rect(id);
-    const int pathColumns[] = {
-        screen::ShownColumnWidth(List(IDC_ORIGINALS), 0), screen::ShownColumnWidth(List(IDC_DUPLICATES), 0)};
+    const int pathColumns[]
+        = {screen::ShownColumnWidth(List(IDC_ORIGINALS), 0), screen::ShownColumnWidth(List(IDC_DUPLICATES), 0)};
 
     struct Case {
         const char* name;
@@ -222,8 +221,8 @@ TEST_F(WindowTest, LabelsShowTheirWholeText)
     };
     for (const Case& c : {Case {IDC_FILES_PROCESSED, "Files processed: 1892 of 1892"},
              Case {IDC_FILES_PROCESSED, "Files processed: 1000000 of 1000000"},
-             Case {IDC_DUPLICATES_FOUND, "Duplicates found: 1000000"},
-             Case {IDC_TIME_LEFT, "Time left: 1000:59:59"}, Case {IDC_TOTAL_TIME, "Total time: 1000:59:59"}}) {
+             Case {IDC_DUPLICATES_FOUND, "Duplicates found: 1000000"}, Case {IDC_TIME_LEFT, "Time left: 1000:59:59"},
+             Case {IDC_TOTAL_TIME, "Total time: 1000:59:59"}}) {
         SCOPED_TRACE(c.text);
         dialog.SetDlgItemText(c.id, c.text);
         EXPECT_EQ(Shown(c.id), c.text);
@@ -382,9 +381,8 @@ TEST_F(ModalRun, CloseButtonAndAltF4RunTheCloseHandler)
     const std::pair<const char*, std::function<void(CDupSearchDlg&)>> closings[] = {
         {"close button", [](CDupSearchDlg& d) { screen::CloseWindow(d); }},
         {"Alt+F4", [](CDupSearchDlg& d) { screen::PressKey(d, screen::Key::AltF4); }},
-        {"system menu", [](CDupSearchDlg& d) {
-             screen::OpenSystemMenu(d, screen::MenuOpening::AltSpace, "&Close\tAlt+F4");
-         }},
+        {"system menu",
+            [](CDupSearchDlg& d) { screen::OpenSystemMenu(d, screen::MenuOpening::AltSpace, "&Close\tAlt+F4"); }},
     };
     for (const auto& [how, close] : closings) {
         CDupSearchDlg closing;
@@ -410,7 +408,8 @@ TEST_F(ModalRun, EnterInTheFolderEditStartsASearch)
         ClickButton(IDCANCEL);
     });
     dialog.DoModal();
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string> {"Search completed.\n\nOriginal files found: 1.\n\nTotal files processed: 1"});
+    EXPECT_EQ(boxes.Texts(),
+        std::vector<std::string> {"Search completed.\n\nOriginal files found: 1.\n\nTotal files processed: 1"});
 }
 
 // A dialog whose OK handler ends it and then keeps draining messages, as a

@@ -32,4 +32,6 @@ CWinApp* AfxGetApp();
 
 // List views and progress bars need no start-up here; kept for the program's
 // start-up sequence.
-inline void InitCommonControls() {}
+inline void InitCommonControls()
+{
+}

@@ -43,7 +43,11 @@ private:
 class CProgressCtrl : public CWnd {
 public:
     void SetRange32(int lower, int upper);
-    void GetRange(int& lower, int& upper) const { lower = m_nLower; upper = m_nUpper; }
+    void GetRange(int& lower, int& upper) const
+    {
+        lower = m_nLower;
+        upper = m_nUpper;
+    }
     int SetPos(int pos); // returns the previous position
     int GetPos() const { return m_nPos; }
     int SetStep(int step); // returns the previous step

@@ -28,7 +28,7 @@ struct OPENFILENAMEA {
     // opens to preselect one, read after it closes.
     DWORD nFilterIndex = 1;
     const char* lpstrInitialDir = nullptr; // null: the user's home folder
-    const char* lpstrTitle = nullptr;      // null: the chooser's own title
+    const char* lpstrTitle = nullptr; // null: the chooser's own title
 };
 
 class CFileDialog {
@@ -67,7 +67,7 @@ struct FileChooserRequest {
     bool save = false;
     std::string title;
     std::string startFolder; // bytes of a local path
-    std::string fileName;    // the name it proposes
+    std::string fileName; // the name it proposes
     std::vector<FileKindFilter> filters;
     int filterIndex = 0; // from 0
     DWORD flags = 0;

@@ -33,8 +33,14 @@ inline constexpr WPARAM MAKEWPARAM(UINT low, UINT high)
 {
     return static_cast<WPARAM>((low & 0xFFFF) | ((high & 0xFFFF) << 16));
 }
-inline constexpr UINT LOWORD(WPARAM value) { return static_cast<UINT>(value & 0xFFFF); }
-inline constexpr UINT HIWORD(WPARAM value) { return static_cast<UINT>((value >> 16) & 0xFFFF); }
+inline constexpr UINT LOWORD(WPARAM value)
+{
+    return static_cast<UINT>(value & 0xFFFF);
+}
+inline constexpr UINT HIWORD(WPARAM value)
+{
+    return static_cast<UINT>((value >> 16) & 0xFFFF);
+}
 
 struct MessageMapEntry {
     UINT message;
@@ -50,15 +56,19 @@ struct MessageMap {
 
 namespace msg {
 namespace detail {
-template <class> struct ClassOf;
-template <class C, class F> struct ClassOf<F C::*> {
+template <class>
+struct ClassOf;
+template <class C, class F>
+struct ClassOf<F C::*> {
     using type = C;
 };
-template <auto Handler> using Window = typename ClassOf<decltype(Handler)>::type;
+template <auto Handler>
+using Window = typename ClassOf<decltype(Handler)>::type;
 } // namespace detail
 
 // A button press: void Handler().
-template <auto Handler> constexpr MessageMapEntry Command(UINT id)
+template <auto Handler>
+constexpr MessageMapEntry Command(UINT id)
 {
     return {WM_COMMAND, BN_CLICKED, id, [](CWnd& w, WPARAM, LPARAM) -> LRESULT {
                 (static_cast<detail::Window<Handler>&>(w).*Handler)();
@@ -67,7 +77,8 @@ template <auto Handler> constexpr MessageMapEntry Command(UINT id)
 }
 
 // A control's notification: void Handler(NMHDR*, LRESULT*).
-template <auto Handler> constexpr MessageMapEntry Notify(UINT code, UINT id)
+template <auto Handler>
+constexpr MessageMapEntry Notify(UINT code, UINT id)
 {
     return {WM_NOTIFY, code, id, [](CWnd& w, WPARAM, LPARAM l) -> LRESULT {
                 LRESULT result = 0;
@@ -77,7 +88,8 @@ template <auto Handler> constexpr MessageMapEntry Notify(UINT code, UINT id)
 }
 
 // void Handler(UINT nID, LPARAM lParam).
-template <auto Handler> constexpr MessageMapEntry SysCommand()
+template <auto Handler>
+constexpr MessageMapEntry SysCommand()
 {
     return {WM_SYSCOMMAND, 0, 0, [](CWnd& w, WPARAM wp, LPARAM l) -> LRESULT {
                 (static_cast<detail::Window<Handler>&>(w).*Handler)(static_cast<UINT>(wp), l);
@@ -86,18 +98,28 @@ template <auto Handler> constexpr MessageMapEntry SysCommand()
 }
 
 // void Handler() for WM_CLOSE, WM_PAINT.
-template <UINT Message, auto Handler> constexpr MessageMapEntry Plain()
+template <UINT Message, auto Handler>
+constexpr MessageMapEntry Plain()
 {
     return {Message, 0, 0, [](CWnd& w, WPARAM, LPARAM) -> LRESULT {
                 (static_cast<detail::Window<Handler>&>(w).*Handler)();
                 return 0;
             }};
 }
-template <auto Handler> constexpr MessageMapEntry Close() { return Plain<WM_CLOSE, Handler>(); }
-template <auto Handler> constexpr MessageMapEntry Paint() { return Plain<WM_PAINT, Handler>(); }
+template <auto Handler>
+constexpr MessageMapEntry Close()
+{
+    return Plain<WM_CLOSE, Handler>();
+}
+template <auto Handler>
+constexpr MessageMapEntry Paint()
+{
+    return Plain<WM_PAINT, Handler>();
+}
 
 // Returns an icon: HICON Handler().
-template <auto Handler> constexpr MessageMapEntry QueryDragIcon()
+template <auto Handler>
+constexpr MessageMapEntry QueryDragIcon()
 {
     return {WM_QUERYDRAGICON, 0, 0, [](CWnd& w, WPARAM, LPARAM) -> LRESULT {
                 return reinterpret_cast<LRESULT>((static_cast<detail::Window<Handler>&>(w).*Handler)());

@@ -124,8 +124,8 @@ int ShownProgress(const CWnd& progressBar);
 // separator), or nothing when no menu opened; chooses the item with the
 // text given, or closes the menu without a choice.
 enum class MenuOpening { AltSpace, RightClick };
-std::vector<std::string> OpenSystemMenu(CDialog& dialog, MenuOpening how, const std::string& choose = {},
-    int xDialogUnits = 3, int yDialogUnits = 3);
+std::vector<std::string> OpenSystemMenu(
+    CDialog& dialog, MenuOpening how, const std::string& choose = {}, int xDialogUnits = 3, int yDialogUnits = 3);
 
 // Watches a control's widget being painted into its window, from now until
 // the watch ends: how often, and what it showed at its last paint. Each

@@ -19,7 +19,10 @@ using ULONG = std::uint32_t;
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005);
 inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057);
-inline constexpr bool FAILED(HRESULT result) { return result < 0; }
+inline constexpr bool FAILED(HRESULT result)
+{
+    return result < 0;
+}
 
 inline constexpr UINT BIF_RETURNONLYFSDIRS = 0x0001;
 // The resizable chooser that can also make new folders.

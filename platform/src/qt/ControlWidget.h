@@ -47,7 +47,8 @@ public:
 
     void ShowAll()
     {
-        for (Change what : {Change::Font, Change::Layout, Change::Text, Change::Value, Change::Enabled, Change::Visible})
+        for (Change what :
+            {Change::Font, Change::Layout, Change::Text, Change::Value, Change::Enabled, Change::Visible})
             Changed(what);
     }
 
@@ -57,7 +58,11 @@ protected:
     virtual void ShowLayout() {}
 
     CWnd& Control() const { return *m_control; }
-    template <class T> T& ControlAs() const { return static_cast<T&>(*m_control); }
+    template <class T>
+    T& ControlAs() const
+    {
+        return static_cast<T&>(*m_control);
+    }
     CDialog& Dialog() const { return static_cast<CDialog&>(*m_control->GetParent()); }
 
 private:

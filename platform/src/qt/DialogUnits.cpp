@@ -10,8 +10,8 @@ DialogUnits::DialogUnits(const QFont& dialogFont)
 {
     const QFontMetrics metrics(dialogFont);
     // The average over the alphabet, rounded, as dialog managers measure it.
-    const int alphabet = metrics.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int alphabet
+        = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     m_baseWidth = std::max(1, (alphabet / 26 + 1) / 2);
     m_baseHeight = std::max(1, metrics.height());
 }

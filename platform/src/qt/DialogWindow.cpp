@@ -89,8 +89,8 @@ void DialogWindow::Place(QWidget* widget, const QRect& rect, const Anchor& ancho
 {
     const int dx = width() - m_templateSize.width();
     const int dy = height() - m_templateSize.height();
-    QRect placed = rect.adjusted(dx * anchor.left / 100, dy * anchor.top / 100, dx * anchor.right / 100,
-        dy * anchor.bottom / 100);
+    QRect placed = rect.adjusted(
+        dx * anchor.left / 100, dy * anchor.top / 100, dx * anchor.right / 100, dy * anchor.bottom / 100);
     // A label shows its whole text: it grows away from the side it is
     // aligned to, over whatever lies beside it.
     if (auto* label = qobject_cast<QLabel*>(widget); label && label->pixmap().isNull()) {

@@ -14,7 +14,8 @@ public:
     {
         // Only the user's edits are written back, so a text the program set
         // stays byte for byte what it was until the user changes it.
-        connect(this, &QLineEdit::textEdited, this, [this](const QString& text) { Control().SetWindowText(Typed(text)); });
+        connect(
+            this, &QLineEdit::textEdited, this, [this](const QString& text) { Control().SetWindowText(Typed(text)); });
     }
 
 protected:

@@ -16,9 +16,9 @@ std::optional<std::string> ShowFolderDialog(const FolderChooserRequest& request)
     QFileDialog::Options options = QFileDialog::ShowDirsOnly;
     if (!(request.flags & BIF_NEWDIALOGSTYLE))
         options |= QFileDialog::ReadOnly; // the old chooser cannot make folders
-    const QString chosen = QFileDialog::getExistingDirectory(qt::DialogOwner(request.owner),
-        QString::fromLocal8Bit(request.title), QFile::decodeName(QByteArray::fromStdString(request.startFolder)),
-        options);
+    const QString chosen
+        = QFileDialog::getExistingDirectory(qt::DialogOwner(request.owner), QString::fromLocal8Bit(request.title),
+            QFile::decodeName(QByteArray::fromStdString(request.startFolder)), options);
     if (chosen.isEmpty())
         return std::nullopt;
     return QFile::encodeName(chosen).toStdString();

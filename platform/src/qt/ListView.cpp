@@ -218,9 +218,8 @@ protected:
         case Qt::Key_Left:
         case Qt::Key_Right:
             event->accept();
-            horizontalScrollBar()->triggerAction(event->key() == Qt::Key_Left
-                    ? QAbstractSlider::SliderSingleStepSub
-                    : QAbstractSlider::SliderSingleStepAdd);
+            horizontalScrollBar()->triggerAction(event->key() == Qt::Key_Left ? QAbstractSlider::SliderSingleStepSub
+                                                                              : QAbstractSlider::SliderSingleStepAdd);
             return;
         default:
             // Selecting everything at once is no command of these lists.
@@ -266,9 +265,9 @@ protected:
             return;
         const int row = currentIndex().row();
         const bool onRow = row >= 0 && row < m_model.rowCount();
-        const QRect frame =
-            (onRow ? QRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row)) : viewport()->rect())
-                .adjusted(0, 0, -1, -1);
+        const QRect frame
+            = (onRow ? QRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row)) : viewport()->rect())
+                  .adjusted(0, 0, -1, -1);
         if (!frame.intersects(event->rect()))
             return;
         QPainter painter(viewport());
@@ -312,8 +311,8 @@ private:
             others += header.sectionSize(column);
         // Before the list is first shown its viewport is not laid out yet.
         const int room = isVisible() ? viewport()->width() : contentsRect().width();
-        const int narrowest =
-            std::min(std::max(0, List().GetColumn(0).width), kPathColumnChars * fontMetrics().averageCharWidth());
+        const int narrowest
+            = std::min(std::max(0, List().GetColumn(0).width), kPathColumnChars * fontMetrics().averageCharWidth());
         const int width = std::max(narrowest, room - others);
         if (header.sectionSize(0) != width)
             header.resizeSection(0, width);
@@ -472,11 +471,11 @@ private:
         const QModelIndex at = m_model.index(item, 0);
         const bool selected = list.GetItemState(item, LVIS_SELECTED) != 0;
         if (selected != selectionModel()->isSelected(at))
-            selectionModel()->select(at, (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
-                    | QItemSelectionModel::Rows);
+            selectionModel()->select(at,
+                (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | QItemSelectionModel::Rows);
         if (list.GetItemState(item, LVIS_FOCUSED) && currentIndex().row() != item)
-            selectionModel()->setCurrentIndex(m_model.index(item, std::max(0, currentIndex().column())),
-                QItemSelectionModel::NoUpdate);
+            selectionModel()->setCurrentIndex(
+                m_model.index(item, std::max(0, currentIndex().column())), QItemSelectionModel::NoUpdate);
     }
 
     ListModel m_model;
@@ -490,8 +489,8 @@ private:
 
 ViewPtr MakeListView(CWnd& control, const ControlTemplate& item, QWidget* parent, const QRect& rect)
 {
-    auto view =
-        std::make_unique<ListView>(static_cast<CListCtrl&>(control), (item.style & LVS_SHOWSELALWAYS) != 0, parent);
+    auto view
+        = std::make_unique<ListView>(static_cast<CListCtrl&>(control), (item.style & LVS_SHOWSELALWAYS) != 0, parent);
     view->setGeometry(rect);
     view->ShowAll();
     return view;

@@ -50,7 +50,8 @@ QWidget& WidgetOf(const CWnd& control)
     return *widget;
 }
 
-template <class Widget> Widget& As(const CWnd& control)
+template <class Widget>
+Widget& As(const CWnd& control)
 {
     auto* widget = dynamic_cast<Widget*>(&WidgetOf(control));
     if (!widget)
@@ -82,16 +83,17 @@ QPointer<QTimer> WhenReady(std::function<bool()> ready, std::function<void()> ac
 {
     auto* timer = new QTimer(QCoreApplication::instance());
     auto deadline = std::make_shared<QDeadlineTimer>(timeoutMs);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, deadline, ready = std::move(ready), action = std::move(action)] {
-        if (ready()) {
-            timer->stop();
-            timer->deleteLater();
-            action();
-        } else if (deadline->hasExpired()) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
+    QObject::connect(
+        timer, &QTimer::timeout, timer, [timer, deadline, ready = std::move(ready), action = std::move(action)] {
+            if (ready()) {
+                timer->stop();
+                timer->deleteLater();
+                action();
+            } else if (deadline->hasExpired()) {
+                timer->stop();
+                timer->deleteLater();
+            }
+        });
     timer->start(5);
     return timer;
 }
@@ -494,7 +496,8 @@ bool IsSelectionDrawn(const CListCtrl& list)
     const QRgb inactive = standard.color(QPalette::Inactive, QPalette::Highlight).rgb();
     for (int y = 0; y < drawn.height(); ++y)
         for (int x = 0; x < drawn.width(); ++x)
-            if (const QRgb pixel = drawn.pixel(x, y) | 0xFF000000u; pixel == (active | 0xFF000000u) || pixel == (inactive | 0xFF000000u))
+            if (const QRgb pixel = drawn.pixel(x, y) | 0xFF000000u;
+                pixel == (active | 0xFF000000u) || pixel == (inactive | 0xFF000000u))
                 return true;
     return false;
 }
@@ -570,8 +573,8 @@ int ShownProgress(const CWnd& progressBar)
     return As<QProgressBar>(progressBar).value();
 }
 
-std::vector<std::string> OpenSystemMenu(CDialog& dialog, MenuOpening how, const std::string& choose,
-    int xDialogUnits, int yDialogUnits)
+std::vector<std::string> OpenSystemMenu(
+    CDialog& dialog, MenuOpening how, const std::string& choose, int xDialogUnits, int yDialogUnits)
 {
     std::vector<std::string> shown;
     const QPointer<QTimer> watcher = WhenReady([] { return qt::DialogWindow::OpenSystemMenu() != nullptr; },

@@ -41,7 +41,8 @@ public:
 
 class IconView final : public ControlWidget<QLabel> {
 public:
-    IconView(CWnd& control, UINT iconId, QWidget* parent) : ControlWidget(control, parent), m_icon(ToQIcon(AfxLoadIcon(iconId)))
+    IconView(CWnd& control, UINT iconId, QWidget* parent)
+        : ControlWidget(control, parent), m_icon(ToQIcon(AfxLoadIcon(iconId)))
     {
         setAlignment(Qt::AlignCenter);
     }

@@ -62,9 +62,8 @@ inline const DeletionCase kDeletionCases[] = {
             std::filesystem::create_hard_link(tree.Path(kKeptFile), tree.Path(kCopyFile));
         },
         nullptr, false, nullptr},
-    {"CopyMadeReadOnly", nullptr,
-        [](FixtureTree& tree, FixtureTree&) { ::chmod(tree.Path(kCopyFile).c_str(), 0444); }, true,
-        "album/copy.mp3: read-only"},
+    {"CopyMadeReadOnly", nullptr, [](FixtureTree& tree, FixtureTree&) { ::chmod(tree.Path(kCopyFile).c_str(), 0444); },
+        true, "album/copy.mp3: read-only"},
 };
 
 // What is left at path, a link itself counting.

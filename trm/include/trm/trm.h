@@ -106,11 +106,9 @@ extern "C" {
 /* Size of the caller's signature buffer, terminator included. */
 #define TRM_SIGNATURE_BUFFER_SIZE 40
 
-TRM_API int MP3_generateTRM(const char *path, char *signature, int reserved1,
-                            const char *reserved2, int reserved3);
+TRM_API int MP3_generateTRM(const char *path, char *signature, int reserved1, const char *reserved2, int reserved3);
 
-TRM_API int OggVorbis_generateTRM(const char *path, char *signature,
-                                  int reserved1, const char *reserved2,
+TRM_API int OggVorbis_generateTRM(const char *path, char *signature, int reserved1, const char *reserved2,
                                   int reserved3);
 
 /*
