@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/FileFind.h"
+#include "TableTexts.h"
 #include "platform/ListCtrl.h"
 #include "search/Deletion.h"
 #include "search/Filters.h"
@@ -30,7 +31,6 @@
 namespace {
 
 using Trace = std::vector<std::string>;
-using Rows = std::vector<std::vector<std::string>>;
 using Stop = search::WalkCaller::Stop;
 
 // Which entry point signed which file, in call order. A file's signature is
@@ -128,14 +128,7 @@ protected:
     {
         return {tree.Root().c_str(), true, search::FindFilter(pattern), {&Mp3, &Ogg}};
     }
-    Rows TableRows() const
-    {
-        Rows rows;
-        for (int row = 0; row < table.RowCount(); ++row)
-            rows.push_back(
-                {list.GetItemText(row, 0).str(), list.GetItemText(row, 1).str(), list.GetItemText(row, 2).str()});
-        return rows;
-    }
+    Rows TableRows() const { return ::TableRows(list); }
     // Placeholder files, read back in the order the walk meets them.
     std::vector<std::string> InWalkOrder(const std::vector<std::string>& names)
     {

@@ -6,14 +6,13 @@
 #include <vector>
 
 #include "platform/Exceptions.h"
+#include "TableTexts.h"
 #include "platform/ListCtrl.h"
 #include "search/Paths.h"
 #include "search/ResultTable.h"
 
 namespace {
 
-using Rows = std::vector<std::vector<std::string>>;
-using Entries = std::vector<std::string>;
 const std::string kFailed = search::kSignatureFailedText;
 
 class ResultTable : public testing::Test {
@@ -24,24 +23,8 @@ protected:
         list.SetExtendedStyle(LVS_EX_CHECKBOXES);
         table.AddColumns();
     }
-    // Column texts of every row: path, signature, count.
-    Rows TableRows() const
-    {
-        Rows rows;
-        for (int row = 0; row < table.RowCount(); ++row)
-            rows.push_back({list.GetItemText(row, search::kPathColumn).str(),
-                list.GetItemText(row, search::kSignatureColumn).str(),
-                list.GetItemText(row, search::kCountColumn).str()});
-        return rows;
-    }
-    Entries Duplicates(int row) const
-    {
-        Entries entries;
-        if (const CStringArray* duplicates = table.DuplicatesOf(row))
-            for (int i = 0; i < duplicates->GetSize(); ++i)
-                entries.push_back(duplicates->GetAt(i).str());
-        return entries;
-    }
+    Rows TableRows() const { return ::TableRows(list); }
+    Entries Duplicates(int row) const { return DuplicatesOf(table, row); }
 
     CListCtrl list; // no dialog, no widget
     search::ResultTable table {list};

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "TableTexts.h"
 #include "platform/ListCtrl.h"
 #include "search/Filters.h"
 #include "search/ResultTable.h"
@@ -21,8 +22,6 @@ namespace {
 
 using test_support::FailingContent;
 using test_support::SignatureContent;
-using Rows = std::vector<std::vector<std::string>>;
-using Entries = std::vector<std::string>;
 const std::string kFailed = search::kSignatureFailedText;
 constexpr std::uint64_t MB = 1'000'000;
 
@@ -62,24 +61,8 @@ protected:
     {
         return search::Sign(Request(pattern, recurse), table, caller).files;
     }
-    // Column texts of every row: path, signature, count.
-    Rows TableRows() const
-    {
-        Rows rows;
-        for (int row = 0; row < table.RowCount(); ++row)
-            rows.push_back({list.GetItemText(row, search::kPathColumn).str(),
-                list.GetItemText(row, search::kSignatureColumn).str(),
-                list.GetItemText(row, search::kCountColumn).str()});
-        return rows;
-    }
-    Entries Duplicates(int row) const
-    {
-        Entries entries;
-        if (const CStringArray* duplicates = table.DuplicatesOf(row))
-            for (int i = 0; i < duplicates->GetSize(); ++i)
-                entries.push_back(duplicates->GetAt(i).str());
-        return entries;
-    }
+    Rows TableRows() const { return ::TableRows(list); }
+    Entries Duplicates(int row) const { return DuplicatesOf(table, row); }
     std::set<std::string> SignedFiles() const
     {
         std::set<std::string> files;
