@@ -255,23 +255,33 @@ void DoubleClickRow(CListCtrl& list, int row, int column)
     QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(at).center());
 }
 
+namespace {
+
+// The texts an open menu shows (a separator as an empty one), and a click on
+// the item choose, or a close when it has none.
+std::vector<std::string> ChooseFromMenu(QMenu& menu, const std::string& choose)
+{
+    std::vector<std::string> shown;
+    QAction* chosen = nullptr;
+    for (QAction* action : menu.actions()) {
+        shown.push_back(action->isSeparator() ? std::string() : Bytes(action->text()));
+        if (!action->isSeparator() && Bytes(action->text()) == choose)
+            chosen = action;
+    }
+    if (chosen)
+        QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(chosen).center());
+    else
+        menu.close();
+    return shown;
+}
+
+} // namespace
+
 std::vector<std::string> RightClickRow(CListCtrl& list, int row, const std::string& choose)
 {
     std::vector<std::string> shown;
     const QPointer<QTimer> watcher = WhenReady([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
-        [&shown, choose] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            QAction* chosen = nullptr;
-            for (QAction* action : menu->actions()) {
-                shown.push_back(action->isSeparator() ? std::string() : Bytes(action->text()));
-                if (!action->isSeparator() && Bytes(action->text()) == choose)
-                    chosen = action;
-            }
-            if (chosen)
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
-            else
-                menu->close();
-        },
+        [&shown, choose] { shown = ChooseFromMenu(*qobject_cast<QMenu*>(QApplication::activePopupWidget()), choose); },
         2000);
     auto& view = As<QTableView>(list);
     const QModelIndex at = Cell(view, row, std::max(0, view.model()->columnCount() - 1));
@@ -578,19 +588,7 @@ std::vector<std::string> OpenSystemMenu(
 {
     std::vector<std::string> shown;
     const QPointer<QTimer> watcher = WhenReady([] { return qt::DialogWindow::OpenSystemMenu() != nullptr; },
-        [&shown, choose] {
-            auto* menu = static_cast<QMenu*>(qt::DialogWindow::OpenSystemMenu());
-            QAction* chosen = nullptr;
-            for (QAction* action : menu->actions()) {
-                shown.push_back(action->isSeparator() ? std::string() : Bytes(action->text()));
-                if (!action->isSeparator() && Bytes(action->text()) == choose)
-                    chosen = action;
-            }
-            if (chosen)
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
-            else
-                menu->close();
-        },
+        [&shown, choose] { shown = ChooseFromMenu(*static_cast<QMenu*>(qt::DialogWindow::OpenSystemMenu()), choose); },
         2000);
     qt::DialogWindow& window = WindowOf(dialog);
     if (how == MenuOpening::AltSpace) {
