@@ -36,16 +36,3 @@ void CFile::Close()
         ::close(m_fd);
     m_fd = -1;
 }
-
-BOOL DeleteFileA(const char* fileName)
-{
-    struct stat st {};
-    if (!fileName || lstat(fileName, &st) != 0 || S_ISDIR(st.st_mode))
-        return FALSE;
-    // A file its owner may not write is read-only: the user protected it, so
-    // it is kept, as the program's deletion has always kept read-only files.
-    // Links carry no mode of their own and go as themselves.
-    if (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR))
-        return FALSE;
-    return ::unlink(fileName) == 0 ? TRUE : FALSE;
-}

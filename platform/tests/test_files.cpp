@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -12,6 +13,8 @@
 #include "platform/Exceptions.h"
 #include "platform/File.h"
 #include "platform/FileFind.h"
+#include "platform/FileIdentity.h"
+#include "platform/FolderHandle.h"
 
 namespace fs = std::filesystem;
 
@@ -118,19 +121,47 @@ TEST_F(Folder, FileLengthAndMissingFile)
     EXPECT_THROW(CFile((root / "gone.mp3").c_str(), CFile::modeRead), CFileException);
 }
 
-TEST_F(Folder, DeletionRemovesTheNamedEntryOnly)
+TEST_F(Folder, AHeldFolderRemovesTheNamedEntryOnlyAndNeverOpensALink)
 {
     Write("target.mp3", 10);
     fs::create_symlink(root / "target.mp3", root / "link.mp3");
     fs::create_directory(root / "folder.mp3");
-    EXPECT_TRUE(DeleteFileA((root / "link.mp3").c_str()));
-    EXPECT_TRUE(fs::exists(root / "target.mp3")) << "a link goes, its target stays";
-    EXPECT_FALSE(DeleteFileA((root / "folder.mp3").c_str()));
-    EXPECT_FALSE(DeleteFileA((root / "gone.mp3").c_str()));
+    fs::create_symlink(root / "folder.mp3", root / "link to folder");
     Write("protected.mp3", 10);
     fs::permissions(root / "protected.mp3", fs::perms::owner_read | fs::perms::group_read);
-    EXPECT_FALSE(DeleteFileA((root / "protected.mp3").c_str())) << "read-only files are kept";
-    EXPECT_TRUE(fs::exists(root / "protected.mp3"));
-    EXPECT_TRUE(DeleteFileA((root / "target.mp3").c_str()));
-    EXPECT_FALSE(fs::exists(root / "target.mp3"));
+
+    CFolderHandle folder;
+    ASSERT_TRUE(folder.Open(root.c_str()));
+    const std::optional<FileIdentity> link = folder.EntryIdentity("link.mp3");
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->type, FileIdentity::Type::Link) << "a link is looked at, never through";
+    EXPECT_TRUE(folder.EntryIdentity("protected.mp3")->readOnly);
+
+    struct Case {
+        const char* name;
+        bool removed;
+        int error;
+    };
+    const Case cases[] = {
+        {"link.mp3", true, 0},
+        {"folder.mp3", false, EISDIR},
+        {"gone.mp3", false, ENOENT},
+        {"protected.mp3", false, EPERM},
+        {"target.mp3", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(folder.RemoveEntry(c.name) != FALSE, c.removed);
+        if (!c.removed)
+            EXPECT_EQ(folder.LastError(), c.error);
+        EXPECT_EQ(fs::exists(fs::symlink_status(root / c.name)), !c.removed && c.error != ENOENT);
+        if (std::string(c.name) == "link.mp3")
+            EXPECT_TRUE(fs::exists(root / "target.mp3")) << "a link goes, its target stays";
+    }
+
+    CFolderHandle child;
+    EXPECT_FALSE(child.OpenChild(folder, "link to folder")) << "a link to a folder is not a folder";
+    EXPECT_TRUE(child.LastError() == ELOOP || child.LastError() == ENOTDIR) << child.LastError();
+    ASSERT_TRUE(child.OpenChild(folder, "folder.mp3"));
+    EXPECT_TRUE(child.Identity()->SameFileAs(*folder.EntryIdentity("folder.mp3")));
 }

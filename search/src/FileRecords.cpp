@@ -50,12 +50,6 @@ const std::string* FileRecords::FirstFolderLike(const FileIdentity& identity) co
     return m_folders.FirstLike(identity);
 }
 
-void FileRecords::ForgetFile(const CString& relativePath)
-{
-    // Its inode stays taken: a new file there is a new search's business.
-    m_files.byPath.erase(relativePath.str());
-}
-
 void FileRecords::Clear()
 {
     m_files = {};

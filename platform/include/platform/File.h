@@ -23,7 +23,3 @@ private:
     CString m_strFileName;
     int m_fd = -1;
 };
-
-// Removes exactly the named entry (a link itself, never its target);
-// FALSE when it could not be removed or is a read-only file.
-BOOL DeleteFileA(const char* fileName);

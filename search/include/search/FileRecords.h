@@ -25,7 +25,6 @@ public:
     const std::string* FirstFileLike(const FileIdentity& identity) const;
     const std::string* FirstFolderLike(const FileIdentity& identity) const;
 
-    void ForgetFile(const CString& relativePath);
     void Clear();
 
 private:
