@@ -4,9 +4,14 @@
 
 X11_PID=
 X11_WM_PID=
+X11_CACHE=
 X11_TIMEOUT=${X11_TIMEOUT:-60}
 
 x11_start() { # [screen size WxH, default 1280x1024]
+  # What the programs on the display keep in a cache (the window manager's
+  # log, the signature library's analyses) goes to a folder of the check's own.
+  [ -n "$X11_CACHE" ] || X11_CACHE=$(mktemp -d)
+  export XDG_CACHE_HOME=$X11_CACHE
   local number
   number=$(mktemp)
   Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -nolisten tcp 3>"$number" >/dev/null 2>&1 &
@@ -51,6 +56,10 @@ x11_stop() {
     kill "$X11_PID" 2>/dev/null || true
     wait "$X11_PID" 2>/dev/null || true
     X11_PID=
+  fi
+  if [ -n "$X11_CACHE" ]; then
+    rm -rf "$X11_CACHE"
+    X11_CACHE=
   fi
 }
 
