@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "ogg_sync.h"
+
 namespace trm {
 namespace {
 
@@ -26,27 +28,22 @@ bool tooLong(std::int64_t tail, std::int64_t pages) { return tail > std::min(pag
 
 class Sync {
 public:
-    Sync() { ogg_sync_init(&sync_); }
-    ~Sync() { ogg_sync_clear(&sync_); }
-    Sync(const Sync &) = delete;
-    Sync &operator=(const Sync &) = delete;
-
     // Whether libogg takes `bytes` for one whole page, checksum included:
     // what libvorbisfile's scan would take for one.
     bool isPage(const unsigned char *bytes, std::int64_t length)
     {
-        ogg_sync_reset(&sync_);
-        char *buffer = ogg_sync_buffer(&sync_, static_cast<long>(length));
+        ogg_sync_reset(&sync_.sync);
+        char *buffer = ogg_sync_buffer(&sync_.sync, static_cast<long>(length));
         if (!buffer)
             return false;
         std::memcpy(buffer, bytes, static_cast<std::size_t>(length));
-        ogg_sync_wrote(&sync_, static_cast<long>(length));
+        ogg_sync_wrote(&sync_.sync, static_cast<long>(length));
         ogg_page page;
-        return ogg_sync_pageseek(&sync_, &page) > 0;
+        return ogg_sync_pageseek(&sync_.sync, &page) > 0;
     }
 
 private:
-    ogg_sync_state sync_;
+    OggSync sync_;
 };
 
 // Whether [from, to) holds no data but a hole; false when the file system

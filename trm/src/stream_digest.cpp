@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ogg_sync.h"
+
 namespace trm {
 namespace {
 
@@ -200,15 +202,6 @@ struct LogicalStream {
     std::uint64_t packets = 0;
     bool vorbis = false;
     std::int64_t firstGranule = -1, lastGranule = -1;
-};
-
-class OggSync {
-public:
-    OggSync() { ogg_sync_init(&sync); }
-    ~OggSync() { ogg_sync_clear(&sync); }
-    OggSync(const OggSync &) = delete;
-    OggSync &operator=(const OggSync &) = delete;
-    ogg_sync_state sync;
 };
 
 void finish(Hash &sha, const LogicalStream &s)
