@@ -138,7 +138,7 @@ void Ahead::run()
         lock.unlock();
         std::unique_ptr<Analysis> a;
         try {
-            a = analyser_(job->path.c_str());
+            a = analyser_(job->path.c_str(), [&] { return !job->dropped && !stopping_; });
         } catch (...) {
             a.reset(); // the call reads the file itself, and fails as it would
         }

@@ -6,6 +6,7 @@
 
 #include "analysis.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -21,8 +22,9 @@ namespace trm {
 
 class Ahead {
 public:
-    // Analyses one announced file for whichever format it looks like.
-    using Analyser = std::function<std::unique_ptr<Analysis>(const char *path)>;
+    // Analyses one announced file for whichever format it looks like;
+    // `wanted` turns false once the file is dropped, or the pool stops.
+    using Analyser = std::function<std::unique_ptr<Analysis>(const char *path, const std::function<bool()> &wanted)>;
 
     // `threads` 0 reads nothing ahead: announcements are ignored. The
     // threads start with the first announcement.
@@ -50,7 +52,7 @@ private:
     struct Job {
         std::string path;
         enum class State : std::uint8_t { Waiting, Running, Ready } state = State::Waiting;
-        bool dropped = false;
+        std::atomic<bool> dropped{false};
         std::unique_ptr<Analysis> result;
     };
     using Jobs = std::deque<std::shared_ptr<Job>>;
@@ -70,7 +72,7 @@ private:
     std::uint64_t firstSeq_ = 0; // of jobs_.front()
     std::unordered_multimap<std::string, std::uint64_t> seqOf_;
     std::size_t held_ = 0;
-    bool stopping_ = false;
+    std::atomic<bool> stopping_{false};
     std::vector<std::thread> threads_;
 };
 

@@ -49,6 +49,8 @@ void takeOutline(Analysis &a)
         return;
     if ((a.reader = StretchReader::open(*a.source)))
         a.outline = takeOutline(*a.reader);
+    if (a.outline && !a.outline->silent && !takeAnchors(*a.reader, *a.outline))
+        a.outline.reset();
 }
 
 } // namespace trm

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "audio_source.h"
+#include "dense.h"
 #include "outline.h"
 #include "remembered.h"
 #include "stream_digest.h"
@@ -13,6 +14,7 @@
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace trm {
 
@@ -37,6 +39,18 @@ struct FileId {
 // Empty when `path` cannot be looked at.
 std::optional<FileId> fileIdOf(const char *path);
 
+// What comparing a file with a group's first file came to.
+struct Outcome {
+    std::uint32_t index; // of the group
+    double delta;        // samples the file's audio lies later
+    enum class Kind : std::uint8_t {
+        Compared,
+        Unreadable,   // the group's first file: the group takes no file
+        StreamFailed, // the file's own stream: it cannot be placed
+    } kind;
+    DenseResult result; // when Compared
+};
+
 struct Analysis {
     const Format *format = nullptr;
     std::optional<FileId> id;            // before the file was first read
@@ -45,7 +59,11 @@ struct Analysis {
     // Once outlined: the reader goes on reading `source` for the groups.
     bool outlined = false;
     std::optional<StretchReader> reader;
-    std::optional<Outline> outline; // empty: the stream did not decode
+    std::optional<Outline> outline; // empty: the stream did not decode, anchors included
+    // Worked out ahead where groups near its length were open by then: the
+    // words its anchors were sought in, and the comparisons made.
+    std::optional<AnchorSearch> search;
+    std::vector<Outcome> outcomes;
     // What a cache remembered of the file; then it was not opened.
     std::optional<Remembered> remembered;
 
@@ -57,7 +75,7 @@ struct Analysis {
 // Opens and digests the file, or takes what `cache` remembers of it;
 // `outlined` also reads the outline of a file opened.
 std::unique_ptr<Analysis> analyse(const char *path, const Format &format, bool outlined, Cache *cache = nullptr);
-// Reads the outline of an analysis that has none yet.
+// Reads the outline and the anchors of an analysis that has none yet.
 void takeOutline(Analysis &a);
 
 } // namespace trm

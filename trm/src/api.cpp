@@ -66,7 +66,12 @@ struct State {
     trm::Matcher matcher;
     // Destroyed first: its threads are done before the groups and the cache go.
     trm::Ahead ahead{trm::aheadThreads(), std::min(kMaxWindow, kWindowPerThread *trm::aheadThreads()),
-                     [this](const char *path) { return analyseAhead(path, cache.get()); }};
+                     [this](const char *path, const std::function<bool()> &wanted) {
+                         std::unique_ptr<trm::Analysis> a = analyseAhead(path, cache.get());
+                         if (a)
+                             matcher.workAhead(*a, path, wanted);
+                         return a;
+                     }};
 };
 
 State &state()

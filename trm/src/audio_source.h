@@ -24,6 +24,10 @@ public:
     // Whether the samples after a seek are the same whatever was read before
     // it, so that two sources of one file may share the reading of it.
     virtual bool seeksExactly() const { return false; }
+    // Another source of the same stream that reads as a freshly opened one
+    // would, made without proving the file again; null where only opening
+    // the file anew gives that.
+    virtual std::unique_ptr<AudioSource> reopen() const { return nullptr; }
 };
 
 // Both return null when the file is not valid audio of their format; they

@@ -17,7 +17,7 @@ namespace {
 
 // Bumped whenever what is kept, or how a file is analysed or compared,
 // changes: entries of another version are never read.
-constexpr std::uint8_t kVersion = 1;
+constexpr std::uint8_t kVersion = 2;
 constexpr const char *kSchema = "CREATE TABLE IF NOT EXISTS analyses_1 ("
                                 " path BLOB NOT NULL, format INTEGER NOT NULL,"
                                 " device INTEGER, inode INTEGER, size INTEGER, modified INTEGER, changed INTEGER,"
@@ -182,7 +182,6 @@ std::string serialise(const Remembered &r)
         w.put(p->bits);
         w.put(p->levels);
     }
-    w.put(static_cast<std::uint8_t>(r.anchorsFromSearch));
     w.put(static_cast<std::uint8_t>(r.search ? 1 : 0));
     if (r.search) {
         putStretch(w, r.search->head);
@@ -239,10 +238,9 @@ std::optional<Remembered> deserialise(const std::string &bytes)
     for (AnchorPrint *p : {&o.head, &o.tail})
         if (!in.get(p->bits) || !in.get(p->levels) || !validLevels(*p))
             return std::nullopt;
-    std::uint8_t fromSearch = 0, searched = 0;
-    if (!in.get(fromSearch) || fromSearch > 1 || !in.get(searched) || searched > 1)
+    std::uint8_t searched = 0;
+    if (!in.get(searched) || searched > 1)
         return std::nullopt;
-    r.anchorsFromSearch = fromSearch;
     if (searched) {
         AnchorSearch s;
         if (!getStretch(in, s.head) || !getStretch(in, s.tail) || !in.get(s.headFrom) || !in.get(s.tailFrom) ||

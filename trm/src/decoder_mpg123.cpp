@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace trm {
@@ -165,6 +166,8 @@ class MpegSource final : public AudioSource {
 public:
     bool open(const char *path, const StreamShape &shape)
     {
+        path_ = path;
+        shape_ = shape;
         long factor = 1;
         while (factor < 4 && shape.rate / (factor * 2) >= kLowestUsefulRate)
             factor *= 2;
@@ -193,6 +196,15 @@ public:
 
     StreamInfo info() const override { return info_; }
 
+    // The walk's shape opens a second handle without walking the file again.
+    std::unique_ptr<AudioSource> reopen() const override
+    {
+        auto source = std::make_unique<MpegSource>();
+        if (!source->open(path_.c_str(), shape_))
+            return nullptr;
+        return source;
+    }
+
     bool seek(std::int64_t pos) override { return mpg123_seek(mh_.get(), static_cast<off_t>(pos), SEEK_SET) >= 0; }
 
     long read(float *out, long max) override
@@ -212,6 +224,8 @@ public:
     }
 
 private:
+    std::string path_;
+    StreamShape shape_;
     File file_; // outlives mh_, which reads from it
     Handle mh_;
     StreamInfo info_;

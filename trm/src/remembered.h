@@ -16,9 +16,8 @@ struct Remembered {
     std::optional<StreamDigest> digest;
     // Empty for a copy whose stream had been seen: it was never outlined.
     std::optional<Outline> outline;
-    // How the outline's anchors were read: on their own, or from the
-    // stretches searched for a candidate's (kept in `search`).
-    bool anchorsFromSearch = false;
+    // The words a candidate's anchors were sought in, when groups near its
+    // length were open.
     std::optional<AnchorSearch> search;
     struct Comparison {
         std::uint64_t first; // fileKey() of the group's first file

@@ -265,7 +265,6 @@ TEST(Cache, WhatItKeepsReadsBackAsItWasAndDamageReadsAsNothing)
     o.start = 1.5, o.end = 99.25, o.loudStart = -1, o.loudEnd = 88, o.headAt = 3, o.tailAt = 90;
     o.head.bits[2] = 0xdeadbeef;
     o.tail.levels[5] = trm::Level::Loud;
-    r.anchorsFromSearch = true;
     trm::AnchorSearch &s = r.search.emplace();
     s.head.bits = {1, 2, 3};
     s.head.levels = {trm::Level::Quiet, trm::Level::Faint, trm::Level::Loud};

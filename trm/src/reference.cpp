@@ -1,0 +1,287 @@
+#include "reference.h"
+
+#include "vector_state.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace trm {
+
+std::int64_t audibleMs(const Outline &o) { return std::llround(o.audibleSeconds() * 1000); }
+
+bool Reference::unreadable() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return state_ == State::Unreadable;
+}
+
+void References::add(std::shared_ptr<Reference> reference)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    byAudible_[audibleMs(reference->outline) / kAudibleBucketMs].push_back(std::move(reference));
+}
+
+std::vector<std::shared_ptr<Reference>> References::nearby(const Outline &o) const
+{
+    const std::int64_t ms = audibleMs(o);
+    const std::int64_t bucket = ms / kAudibleBucketMs;
+    std::vector<std::shared_ptr<Reference>> found;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (std::int64_t b = bucket - 1; b <= bucket + 1; ++b)
+        if (const auto it = byAudible_.find(b); it != byAudible_.end())
+            for (const std::shared_ptr<Reference> &r : it->second)
+                if (std::llabs(audibleMs(r->outline) - ms) <= kAudibleBucketMs)
+                    found.push_back(r);
+    std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a->index < b->index; });
+    return found;
+}
+
+void References::kept(const std::shared_ptr<Reference> &reference, std::size_t bytes)
+{
+    std::vector<std::shared_ptr<const DenseFile>> dropped; // freed outside the locks
+    const std::lock_guard<std::mutex> lock(mutex_);
+    kept_.push_back({reference, bytes});
+    keptBytes_ += bytes;
+    while (keptBytes_ > maxKeptBytes_ && kept_.size() > 1) {
+        auto oldest = kept_.end();
+        for (auto it = kept_.begin(); it != kept_.end(); ++it)
+            if (it->reference != reference &&
+                (oldest == kept_.end() || it->reference->lastUsed_ < oldest->reference->lastUsed_))
+                oldest = it;
+        Reference &r = *oldest->reference;
+        {
+            const std::lock_guard<std::mutex> own(r.mutex_);
+            if (r.state_ == Reference::State::Read) {
+                dropped.push_back(std::move(r.dense_));
+                r.state_ = Reference::State::NotRead;
+            }
+        }
+        keptBytes_ -= oldest->bytes;
+        kept_.erase(oldest);
+    }
+}
+
+namespace {
+
+// A reference's file opened again by its path.
+struct Reopened {
+    std::unique_ptr<AudioSource> source;
+    std::optional<StretchReader> reader;
+    bool open(const Reference &r)
+    {
+        if ((source = r.open(r.path.c_str())))
+            reader = StretchReader::open(*source);
+        return reader.has_value();
+    }
+};
+
+} // namespace
+
+// Reads a reference's compared prints from its file on a thread of its own
+// (two, each with a source of its own and every second print, where the
+// source seeks exactly), so that the new file's side of the comparison is
+// read meanwhile; the comparison waits only for a print that is not there
+// yet.
+class DenseUse::Load {
+public:
+    Load(const Reference &reference, DenseFile &file) : reference_(reference), file_(file)
+    {
+        // Sized up front, so that filling them in moves nothing the
+        // comparison is reading.
+        const std::size_t n = comparedCount(reference.outline);
+        file.prints.resize(n);
+        file.shapes.resize(n);
+        arrived_.assign(n, false);
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error &) {
+            run(); // no thread to be had: read them all first
+        }
+    }
+    Load(const Load &) = delete;
+    Load &operator=(const Load &) = delete;
+    ~Load()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    bool wait(std::size_t i)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return arrived_[i] || done_; });
+        return arrived_[i];
+    }
+
+    // Whether the prints were read; rethrows what reading them threw.
+    bool finish()
+    {
+        if (thread_.joinable())
+            thread_.join();
+        if (error_)
+            std::rethrow_exception(std::exchange(error_, nullptr));
+        return read_;
+    }
+
+private:
+    void run() noexcept
+    {
+        // A new thread may start with whatever vector state creating it left.
+        clearUpperVectorState();
+        try {
+            Reopened one;
+            if (one.open(reference_))
+                read_ = one.source->seeksExactly() && arrived_.size() > 1 ? readShared(one) : readAlone(one);
+        } catch (...) {
+            read_ = false;
+            error_ = std::current_exception();
+        }
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    void arrived(std::size_t i)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            arrived_[i] = true;
+        }
+        changed_.notify_all();
+    }
+
+    // Prints `first`, `first + step`, ...
+    bool take(Reopened &side, std::size_t first, std::size_t step)
+    {
+        return takeDense(
+            *side.reader, reference_.outline, file_, [this](std::size_t i) { arrived(i); }, first, step);
+    }
+
+    bool readAlone(Reopened &one) { return take(one, 0, 1) && one.reader->trustworthy(); }
+
+    // The odd prints from a second source on a thread of its own; trust is
+    // judged over both.
+    bool readShared(Reopened &one)
+    {
+        Reopened two;
+        if (!two.open(reference_))
+            return readAlone(one);
+        bool twoRead = false;
+        std::exception_ptr twoError;
+        std::thread other;
+        try {
+            other = std::thread([&] {
+                clearUpperVectorState();
+                try {
+                    twoRead = take(two, 1, 2);
+                } catch (...) {
+                    twoError = std::current_exception();
+                }
+            });
+        } catch (const std::system_error &) {
+            return readAlone(one);
+        }
+        bool oneRead = false;
+        try {
+            oneRead = take(one, 0, 2);
+        } catch (...) {
+            other.join();
+            throw;
+        }
+        other.join();
+        if (twoError)
+            std::rethrow_exception(twoError);
+        return oneRead && twoRead && StretchReader::trustworthy(*one.reader, *two.reader);
+    }
+
+    const Reference &reference_;
+    DenseFile &file_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<bool> arrived_; // per print
+    bool done_ = false;         // no more will come
+    bool read_ = false;
+    std::exception_ptr error_;
+};
+
+DenseUse::DenseUse(References &references, std::shared_ptr<Reference> reference)
+    : references_(references), reference_(std::move(reference))
+{
+    Reference &r = *reference_;
+    r.lastUsed_ = ++references_.uses_;
+    std::unique_lock<std::mutex> lock(r.mutex_);
+    r.changed_.wait(lock, [&] { return r.state_ != Reference::State::Reading; });
+    if (r.state_ == Reference::State::Read) {
+        dense_ = r.dense_;
+        return;
+    }
+    if (r.state_ == Reference::State::Unreadable)
+        return;
+    r.state_ = Reference::State::Reading;
+    lock.unlock();
+    try {
+        auto file = std::make_shared<DenseFile>();
+        load_ = std::make_unique<Load>(r, *file);
+        dense_ = std::move(file);
+    } catch (...) {
+        lock.lock();
+        r.state_ = Reference::State::NotRead;
+        lock.unlock();
+        r.changed_.notify_all();
+        throw;
+    }
+}
+
+DenseUse::~DenseUse()
+{
+    if (!load_)
+        return;
+    try {
+        finish();
+    } catch (...) {
+    }
+}
+
+bool DenseUse::arrived(std::size_t i) { return !load_ || load_->wait(i); }
+
+bool DenseUse::finish()
+{
+    if (!load_)
+        return dense_ != nullptr;
+    Reference &r = *reference_;
+    bool read = false;
+    std::exception_ptr error;
+    try {
+        read = load_->finish();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    load_.reset();
+    {
+        const std::lock_guard<std::mutex> lock(r.mutex_);
+        // A failure to allocate says nothing of the file: the next
+        // comparison reads it again.
+        r.state_ = error ? Reference::State::NotRead : read ? Reference::State::Read : Reference::State::Unreadable;
+        if (read)
+            r.dense_ = dense_;
+    }
+    r.changed_.notify_all();
+    if (error)
+        std::rethrow_exception(error);
+    if (!read) {
+        dense_.reset();
+        return false;
+    }
+    references_.kept(reference_, bytesOf(*dense_));
+    return true;
+}
+
+} // namespace trm
