@@ -11,8 +11,9 @@
 
 namespace trm {
 
-Ahead::Ahead(unsigned threads, std::size_t window, Analyser analyser)
-    : threadCount_(threads), window_(std::max<std::size_t>(window, 1)), analyser_(std::move(analyser))
+Ahead::Ahead(unsigned threads, std::size_t window, Analyser analyser, Reviser reviser)
+    : threadCount_(threads), window_(std::max<std::size_t>(window, 1)), analyser_(std::move(analyser)),
+      reviser_(std::move(reviser))
 {
 }
 
@@ -51,6 +52,17 @@ void Ahead::announce(std::vector<std::string> paths)
     changed_.notify_all();
 }
 
+void Ahead::moved()
+{
+    if (!reviser_)
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        ++moves_;
+    }
+    changed_.notify_all();
+}
+
 void Ahead::drop()
 {
     std::vector<std::unique_ptr<Analysis>> gone;
@@ -78,7 +90,8 @@ std::vector<std::unique_ptr<Analysis>> Ahead::popFront(std::size_t n)
     for (; n > 0 && !jobs_.empty(); --n) {
         const std::shared_ptr<Job> job = removeFront();
         job->dropped = true;
-        if (job->result) {
+        // One being revised is freed by its thread, once done with it.
+        if (job->result && job->state != Job::State::Running) {
             gone.push_back(std::move(job->result));
             --held_;
         }
@@ -121,6 +134,7 @@ void Ahead::run()
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         std::shared_ptr<Job> job;
+        bool revising = false;
         changed_.wait(lock, [&] {
             if (stopping_)
                 return true;
@@ -130,15 +144,46 @@ void Ahead::run()
                     job = jobs_[i];
                     return true;
                 }
+            // Nothing new to read: the held analyses that are behind.
+            if (reviser_)
+                for (std::size_t i = 0; i < n; ++i)
+                    if (jobs_[i]->state == Job::State::Ready && jobs_[i]->result && jobs_[i]->seen < moves_) {
+                        job = jobs_[i];
+                        revising = true;
+                        return true;
+                    }
             return false;
         });
         if (stopping_)
             return;
         job->state = Job::State::Running;
+        job->seen = moves_;
+        const auto wanted = [&] { return !job->dropped && !stopping_; };
+        if (revising) {
+            Analysis &held = *job->result;
+            lock.unlock();
+            try {
+                reviser_(held, job->path.c_str(), wanted);
+            } catch (...) {
+                // What it had stays; the call does the rest itself.
+            }
+            clearUpperVectorState();
+            lock.lock();
+            if (job->dropped && job->result) {
+                std::unique_ptr<Analysis> gone = std::move(job->result);
+                --held_;
+                lock.unlock();
+                gone.reset();
+                lock.lock();
+            }
+            job->state = Job::State::Ready;
+            changed_.notify_all();
+            continue;
+        }
         lock.unlock();
         std::unique_ptr<Analysis> a;
         try {
-            a = analyser_(job->path.c_str(), [&] { return !job->dropped && !stopping_; });
+            a = analyser_(job->path.c_str(), wanted);
         } catch (...) {
             a.reset(); // the call reads the file itself, and fails as it would
         }

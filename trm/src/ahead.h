@@ -26,9 +26,12 @@ public:
     // `wanted` turns false once the file is dropped, or the pool stops.
     using Analyser = std::function<std::unique_ptr<Analysis>(const char *path, const std::function<bool()> &wanted)>;
 
+    // Goes on with an analysis held, once what it depends on has moved.
+    using Reviser = std::function<void(Analysis &, const char *path, const std::function<bool()> &wanted)>;
+
     // `threads` 0 reads nothing ahead: announcements are ignored. The
     // threads start with the first announcement.
-    Ahead(unsigned threads, std::size_t window, Analyser analyser);
+    Ahead(unsigned threads, std::size_t window, Analyser analyser, Reviser reviser = {});
     // Drops what is announced and waits for the files in hand.
     ~Ahead();
     Ahead(const Ahead &) = delete;
@@ -44,6 +47,9 @@ public:
     // Null otherwise: the call reads the file itself.
     std::unique_ptr<Analysis> take(const char *path, const Format &format);
 
+    // What the analyses held depend on has moved: each is revised once more.
+    void moved();
+
     // Files announced and not yet taken or dropped; analyses held.
     std::size_t pending() const;
     std::size_t held() const;
@@ -54,6 +60,7 @@ private:
         enum class State : std::uint8_t { Waiting, Running, Ready } state = State::Waiting;
         std::atomic<bool> dropped{false};
         std::unique_ptr<Analysis> result;
+        std::uint64_t seen = 0; // of moves_, when it was last worked on
     };
     using Jobs = std::deque<std::shared_ptr<Job>>;
 
@@ -66,12 +73,14 @@ private:
     const unsigned threadCount_;
     const std::size_t window_;
     const Analyser analyser_;
+    const Reviser reviser_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     Jobs jobs_;
     std::uint64_t firstSeq_ = 0; // of jobs_.front()
     std::unordered_multimap<std::string, std::uint64_t> seqOf_;
     std::size_t held_ = 0;
+    std::uint64_t moves_ = 0;
     std::atomic<bool> stopping_{false};
     std::vector<std::thread> threads_;
 };

@@ -71,6 +71,9 @@ struct State {
                          if (a)
                              matcher.workAhead(*a, path, wanted);
                          return a;
+                     },
+                     [this](trm::Analysis &a, const char *path, const std::function<bool()> &wanted) {
+                         matcher.workAhead(a, path, wanted);
                      }};
 };
 
@@ -88,7 +91,11 @@ int generate(const trm::Format &format, const char *path, char *signature) noexc
             return kFailed;
         State &s = state();
         const std::lock_guard<std::mutex> lock(s.mutex);
+        const std::size_t groups = s.matcher.groupCount();
         const std::string text = trm::signFile(s.matcher, s.cache.get(), s.ahead.take(path, format), path, format);
+        // A group opened: the files held ahead may be compared with it.
+        if (s.matcher.groupCount() != groups)
+            s.ahead.moved();
         if (text.empty() || text.size() >= TRM_SIGNATURE_BUFFER_SIZE)
             return kFailed;
         std::memcpy(signature, text.c_str(), text.size() + 1);

@@ -67,13 +67,17 @@ void Matcher::workAhead(Analysis &a, const char *path, const std::function<bool(
     if (nearby.empty() || !wanted())
         return;
     const NewFile file{*a.outline, path, *a.source, a.format->open};
-    if (!(a.search = searchAnchors(file)))
+    if (!a.search && !(a.search = searchAnchors(file)))
         return;
     // The very steps of its call, so that the outcomes it will ask for are
-    // here; a group opened since is compared by the call itself.
+    // here; what was compared before is not compared again, and a group
+    // opened since is compared when the pool comes back to the file, or by
+    // the call itself.
     choose(
         candidatesOf(nearby, *a.outline, *a.search, rules_),
         [&](const Candidate &c) {
+            if (const std::optional<Outcome> made = madeAhead(&a, c))
+                return *made;
             if (!wanted())
                 return Outcome{c.reference->index, c.delta, Outcome::Kind::StreamFailed, {}}; // stops, kept nowhere
             a.outcomes.push_back(compare(file, c, references_, rules_));
