@@ -152,8 +152,14 @@ TEST(Ahead, DropsEverythingAnnouncedAtAStopAndAtItsEnd)
         EXPECT_FALSE(ahead.take("f50", kOne));
         // A second search announces anew.
         ahead.announce(names(100, "g"));
-        ASSERT_TRUE(eventually([&] { return r.seen().size() > asked; }));
-        EXPECT_EQ(r.seen()[asked], "g0");
+        // Its first files, each thread taking one, in whichever order they
+        // get to say so.
+        ASSERT_TRUE(eventually([&] { return r.seen().size() >= asked + 3; }));
+        const std::vector<std::string> seen = r.seen();
+        std::vector<std::string> next(seen.begin() + static_cast<std::ptrdiff_t>(asked),
+                                      seen.begin() + static_cast<std::ptrdiff_t>(asked + 3));
+        std::sort(next.begin(), next.end());
+        EXPECT_EQ(next, (std::vector<std::string>{"g0", "g1", "g2"}));
     } // unloading: the threads end with the files in hand
     EXPECT_EQ(r.running, 0);
     EXPECT_LE(r.most, 3);
