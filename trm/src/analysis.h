@@ -59,10 +59,10 @@ struct Analysis {
     // Once outlined: the reader goes on reading `source` for the groups.
     bool outlined = false;
     std::optional<StretchReader> reader;
-    std::optional<Outline> outline; // empty: the stream did not decode, anchors included
-    // Worked out ahead where groups near its length were open by then: the
-    // words its anchors were sought in, and the comparisons made.
+    std::optional<Outline> outline; // empty: the stream did not decode
+    // Of an audible outline: the words a group's anchors are sought in.
     std::optional<AnchorSearch> search;
+    // The comparisons with the groups open while it was held ahead.
     std::vector<Outcome> outcomes;
     // What a cache remembered of the file; then it was not opened.
     std::optional<Remembered> remembered;
@@ -75,7 +75,8 @@ struct Analysis {
 // Opens and digests the file, or takes what `cache` remembers of it;
 // `outlined` also reads the outline of a file opened.
 std::unique_ptr<Analysis> analyse(const char *path, const Format &format, bool outlined, Cache *cache = nullptr);
-// Reads the outline and the anchors of an analysis that has none yet.
+// Reads the outline, and the words around its anchors, of an analysis
+// that has none yet.
 void takeOutline(Analysis &a);
 
 } // namespace trm

@@ -108,18 +108,6 @@ std::unique_ptr<AudioSource> NewFile::fresh() const
     return open(path);
 }
 
-std::optional<AnchorSearch> searchAnchors(const NewFile &file)
-{
-    const std::unique_ptr<AudioSource> source = file.fresh();
-    if (!source)
-        return std::nullopt;
-    std::optional<StretchReader> reader = StretchReader::open(*source);
-    if (!reader)
-        return std::nullopt;
-    Outline scratch = file.outline; // its anchors stay those read with the outline
-    return takeAnchorSearch(*reader, scratch);
-}
-
 std::vector<Candidate> candidatesOf(const std::vector<std::shared_ptr<Reference>> &nearby, const Outline &o,
                                     const AnchorSearch &search, const MatchRules &rules)
 {

@@ -19,6 +19,7 @@ namespace trm {
 // A new file, as its comparisons read it.
 struct NewFile {
     const Outline &outline;
+    const AnchorSearch *search; // of an audible outline
     const char *path;
     const AudioSource &source; // reopened for each comparison
     Opener open;               // where it cannot be
@@ -26,10 +27,6 @@ struct NewFile {
     // cannot be opened again.
     std::unique_ptr<AudioSource> fresh() const;
 };
-
-// The words around where a reference's anchors would lie in the new file,
-// read by a source of its own; empty when the stream does not decode.
-std::optional<AnchorSearch> searchAnchors(const NewFile &file);
 
 struct Candidate {
     std::shared_ptr<Reference> reference;

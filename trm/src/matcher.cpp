@@ -40,13 +40,10 @@ Matcher::Placement Matcher::find(const NewFile &file, const Analysis *ahead, Rem
     const std::vector<std::shared_ptr<Reference>> nearby = references_.nearby(file.outline);
     if (nearby.empty())
         return Placement::into(nullptr);
-    std::optional<AnchorSearch> search = ahead && ahead->search ? ahead->search : searchAnchors(file);
-    if (!search)
-        return Placement::unsettled();
     if (learn)
-        learn->search = *search;
+        learn->search = *file.search;
     const Choice choice = choose(
-        candidatesOf(nearby, file.outline, *search, rules_),
+        candidatesOf(nearby, file.outline, *file.search, rules_),
         [&](const Candidate &c) {
             const Outcome o = madeAhead(ahead, c).value_or(compare(file, c, references_, rules_));
             if (learn && o.kind == Outcome::Kind::Compared && c.reference->firstKey)
@@ -61,14 +58,12 @@ Matcher::Placement Matcher::find(const NewFile &file, const Analysis *ahead, Rem
 
 void Matcher::workAhead(Analysis &a, const char *path, const std::function<bool()> &wanted)
 {
-    if (!a.source || !a.outline || a.outline->silent || a.remembered)
+    if (!a.source || !a.outline || !a.search || a.remembered)
         return;
     const std::vector<std::shared_ptr<Reference>> nearby = references_.nearby(*a.outline);
     if (nearby.empty() || !wanted())
         return;
-    const NewFile file{*a.outline, path, *a.source, a.format->open};
-    if (!a.search && !(a.search = searchAnchors(file)))
-        return;
+    const NewFile file{*a.outline, &*a.search, path, *a.source, a.format->open};
     // The very steps of its call, so that the outcomes it will ask for are
     // here; what was compared before is not compared again, and a group
     // opened since is compared when the pool comes back to the file, or by
@@ -155,9 +150,10 @@ std::string Matcher::sign(AudioSource &source, const char *path, Opener open, co
     if (!reader)
         return {};
     std::optional<Outline> o = takeOutline(*reader);
-    if (!o || (!o->silent && !takeAnchors(*reader, *o)))
+    std::optional<AnchorSearch> search;
+    if (!o || (!o->silent && !(search = takeAnchorSearch(*reader, *o))))
         return {};
-    const Group *g = place(NewFile{*o, path, source, open}, nullptr, nullptr, 0);
+    const Group *g = place(NewFile{*o, search ? &*search : nullptr, path, source, open}, nullptr, nullptr, 0);
     if (!g)
         return {};
     if (digest)
@@ -190,7 +186,8 @@ std::string Matcher::sign(Analysis &a, const char *path, Remembered *learn)
     takeOutline(a);
     if (!a.outline)
         return {};
-    const Group *g = place(NewFile{*a.outline, path, *a.source, a.format->open}, &a, learn, firstKey);
+    const Group *g =
+        place(NewFile{*a.outline, a.search ? &*a.search : nullptr, path, *a.source, a.format->open}, &a, learn, firstKey);
     if (!g)
         return {};
     if (a.digest)

@@ -131,18 +131,6 @@ std::optional<Outline> takeOutline(StretchReader &reader)
     return o;
 }
 
-bool takeAnchors(StretchReader &reader, Outline &o)
-{
-    Stretch s;
-    if (!reader.read(o.headAt, AnchorPrint::kSpanWords, s))
-        return false;
-    o.head = printAt<kAnchorWords>(s, 0);
-    if (!reader.read(o.tailAt, AnchorPrint::kSpanWords, s) || !reader.trustworthy())
-        return false;
-    o.tail = printAt<kAnchorWords>(s, 0);
-    return true;
-}
-
 std::optional<AnchorSearch> takeAnchorSearch(StretchReader &reader, Outline &o)
 {
     // A candidate's inset may differ from ours when the tracks are short

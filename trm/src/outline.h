@@ -41,11 +41,9 @@ struct Outline {
 };
 
 // Empty when the stream does not decode. The anchor prints are not read
-// yet: either takeAnchors() reads them, or takeAnchorSearch() takes them
-// from the wider stretches it reads around them anyway.
+// yet: takeAnchorSearch() takes them from the wider stretches it reads
+// around them.
 std::optional<Outline> takeOutline(StretchReader &reader);
-// False when the stream does not decode.
-bool takeAnchors(StretchReader &reader, Outline &outline);
 
 // Words around where a candidate's anchor would lie in this file, wide enough
 // to hold it at any offset a copy may have.
@@ -53,7 +51,8 @@ struct AnchorSearch {
     Stretch head, tail;
     double headFrom = 0, tailFrom = 0; // analysis position of word 0
 };
-// Also fills the outline's own anchor prints.
+// Also fills the outline's own anchor prints; empty when the stream does
+// not decode.
 std::optional<AnchorSearch> takeAnchorSearch(StretchReader &reader, Outline &outline);
 
 } // namespace trm
