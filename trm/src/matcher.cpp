@@ -45,7 +45,8 @@ Matcher::Placement Matcher::find(const NewFile &file, const Analysis *ahead, Rem
     const Choice choice = choose(
         candidatesOf(nearby, file.outline, *file.search, rules_),
         [&](const Candidate &c) {
-            const Outcome o = madeAhead(ahead, c).value_or(compare(file, c, references_, rules_));
+            const std::optional<Outcome> made = madeAhead(ahead, c);
+            const Outcome o = made ? *made : compare(file, c, references_, rules_);
             if (learn && o.kind == Outcome::Kind::Compared && c.reference->firstKey)
                 learn->comparisons.push_back({c.reference->firstKey, c.delta, o.result});
             return o;

@@ -1,6 +1,8 @@
 // The matcher's decisions on small synthetic recordings: what must join a
 // recording's group and what must stay apart.
 #include "matcher.h"
+
+#include "analysis.h"
 #include "synthetic_source.h"
 
 #include <gtest/gtest.h>
@@ -551,6 +553,52 @@ TEST(Matcher, GivesTheSameTextsForTheSameSequence)
             EXPECT_GT(opens()[name] - before, 1) << name;
         }
     }
+}
+
+// Analyses of the sequence's tracks, as the pool would hold them.
+trm::Format trackFormat()
+{
+    return {openTrack, [](const char *) { return std::optional<trm::StreamDigest>(); }, 0};
+}
+
+TEST(Matcher, ComparisonsMadeAheadAreTheOnesItsCallWouldMake)
+{
+    // Copies, an edit, a file whose stream fails and silence, in an order
+    // where some copies come before their group opens.
+    const Signal song2 = [](double t) { return chords(2, t); };
+    Track failing{kSongSeconds, kSong};
+    failing.decodableSeconds = kSongSeconds / 2;
+    const std::vector<std::pair<std::string, Track>> sequence = {
+        {"song", {kSongSeconds, kSong}},
+        {"song, softer", {kSongSeconds, scaled(0.5f, kSong)}},
+        {"other", {kSongSeconds, song2}},
+        {"song, spliced", {kSongSeconds, spliced(10, 5)}},
+        {"song, failing half-way", failing},
+        {"other, padded", {kSongSeconds + 1, padded(1, song2)}},
+        {"silence", {kSongSeconds, kSilence}},
+        {"song, padded", {kSongSeconds + 2, padded(2, kSong)}},
+    };
+    trm::Matcher itself, ahead;
+    const trm::Format format = trackFormat();
+    std::vector<std::unique_ptr<trm::Analysis>> held;
+    for (const auto &[name, track] : sequence) {
+        tracks()[name] = track;
+        held.push_back(trm::analyse(name.c_str(), format, true));
+    }
+    const auto always = [] { return true; };
+    for (std::size_t i = 0; i < sequence.size(); ++i) {
+        const std::string &name = sequence[i].first;
+        const std::unique_ptr<trm::Analysis> own = trm::analyse(name.c_str(), format, false);
+        const std::string expected = itself.sign(*own, name.c_str());
+        // What is held is compared with the groups open now, as the pool
+        // does each time one opens.
+        for (std::size_t j = i; j < held.size(); ++j)
+            ahead.workAhead(*held[j], sequence[j].first.c_str(), always);
+        std::map<std::string, int> before = opens();
+        EXPECT_EQ(ahead.sign(*held[i], name.c_str()), expected) << name;
+        EXPECT_EQ(opens(), before) << name << ": its call read nothing that was read ahead";
+    }
+    EXPECT_EQ(ahead.groupCount(), itself.groupCount());
 }
 
 TEST(Matcher, GivesAStreamSeenBeforeItsTextWhateverGroupsOpenedSince)
