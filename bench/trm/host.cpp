@@ -70,6 +70,14 @@ int main(int argc, char **argv)
     long failed = 0;
     const double cpu0 = cpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
+    // As the program does: every file announced before the first is signed.
+    using Announce = int (*)(const char *const *, int);
+    if (const auto announce = reinterpret_cast<Announce>(dlsym(h, "TRM_announceFiles"))) {
+        std::vector<const char *> paths;
+        for (const File &f : files)
+            paths.push_back(f.path.c_str());
+        announce(paths.data(), static_cast<int>(paths.size()));
+    }
     for (const File &f : files) {
         char signature[40];
         failed += (f.mp3 ? mp3 : ogg)(f.path.c_str(), signature, 0, "", 0) != 0;
