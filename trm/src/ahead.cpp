@@ -138,20 +138,17 @@ void Ahead::run()
         changed_.wait(lock, [&] {
             if (stopping_)
                 return true;
+            // The file the calls come to first: one to read, or one held
+            // that is behind what it depends on.
             const std::size_t n = std::min(window_, jobs_.size());
-            for (std::size_t i = 0; i < n; ++i)
-                if (jobs_[i]->state == Job::State::Waiting) {
+            for (std::size_t i = 0; i < n; ++i) {
+                const Job &j = *jobs_[i];
+                revising = reviser_ && j.state == Job::State::Ready && j.result && j.seen < moves_;
+                if (j.state == Job::State::Waiting || revising) {
                     job = jobs_[i];
                     return true;
                 }
-            // Nothing new to read: the held analyses that are behind.
-            if (reviser_)
-                for (std::size_t i = 0; i < n; ++i)
-                    if (jobs_[i]->state == Job::State::Ready && jobs_[i]->result && jobs_[i]->seen < moves_) {
-                        job = jobs_[i];
-                        revising = true;
-                        return true;
-                    }
+            }
             return false;
         });
         if (stopping_)
