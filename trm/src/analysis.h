@@ -39,6 +39,15 @@ struct FileId {
 // Empty when `path` cannot be looked at.
 std::optional<FileId> fileIdOf(const char *path);
 
+class Reference;
+
+// An offset at which a group's first file (its reference) fits a file.
+struct Candidate {
+    std::shared_ptr<Reference> reference;
+    double delta;  // samples the file's audio lies later
+    double anchor; // share of differing bits of the anchor(s) behind it
+};
+
 // What comparing a file with a group's first file came to.
 struct Outcome {
     std::uint32_t index; // of the group
@@ -62,7 +71,11 @@ struct Analysis {
     std::optional<Outline> outline; // empty: the stream did not decode
     // Of an audible outline: the words a group's anchors are sought in.
     std::optional<AnchorSearch> search;
-    // The comparisons with the groups open while it was held ahead.
+    // While it was held ahead: the candidates among the groups below
+    // `candidatesUpTo` (in the order a call takes them) and the
+    // comparisons made with them.
+    std::vector<Candidate> candidates;
+    std::uint32_t candidatesUpTo = 0;
     std::vector<Outcome> outcomes;
     // What a cache remembered of the file; then it was not opened.
     std::optional<Remembered> remembered;

@@ -109,15 +109,16 @@ std::unique_ptr<AudioSource> NewFile::fresh() const
 }
 
 std::vector<Candidate> candidatesOf(const std::vector<std::shared_ptr<Reference>> &nearby, const Outline &o,
-                                    const AnchorSearch &search, const MatchRules &rules)
+                                    const AnchorSearch &search, const MatchRules &rules, std::vector<Candidate> known)
 {
-    std::vector<Candidate> candidates;
+    std::vector<Candidate> candidates = std::move(known);
     for (const std::shared_ptr<Reference> &r : nearby)
         for (Candidate &c : alignments(r, o, search, rules))
             candidates.push_back(std::move(c));
     // Best anchors first, so that the usual single match is read first; ties
     // to the older group, so that the outcome does not depend on how the
-    // index happens to be laid out.
+    // index happens to be laid out. Equal keys come from one group, in the
+    // order its anchors proposed them.
     std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) {
         return a.anchor != b.anchor ? a.anchor < b.anchor : a.reference->index < b.reference->index;
     });

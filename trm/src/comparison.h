@@ -28,15 +28,12 @@ struct NewFile {
     std::unique_ptr<AudioSource> fresh() const;
 };
 
-struct Candidate {
-    std::shared_ptr<Reference> reference;
-    double delta;  // samples the new file's audio lies later
-    double anchor; // share of differing bits of the anchor(s) behind it
-};
 // The offsets at which the references' anchors fit the new file, best
-// anchors first (ties: the older group).
+// anchors first (ties: the older group), after those `known` already (of
+// older groups than all of `nearby`), as if all had been found at once.
 std::vector<Candidate> candidatesOf(const std::vector<std::shared_ptr<Reference>> &nearby, const Outline &outline,
-                                    const AnchorSearch &search, const MatchRules &rules);
+                                    const AnchorSearch &search, const MatchRules &rules,
+                                    std::vector<Candidate> known = {});
 
 // Compares the new file with a candidate's reference at its offset.
 Outcome compare(const NewFile &file, const Candidate &candidate, References &references, const MatchRules &rules);

@@ -37,13 +37,13 @@ std::optional<Outcome> madeAhead(const Analysis *ahead, const Candidate &c)
 
 Matcher::Placement Matcher::find(const NewFile &file, const Analysis *ahead, Remembered *learn)
 {
-    const std::vector<std::shared_ptr<Reference>> nearby = references_.nearby(file.outline);
-    if (nearby.empty())
-        return Placement::into(nullptr);
     if (learn)
         learn->search = *file.search;
+    // What was found ahead, and the groups opened since.
+    const References::Nearby nearby = references_.nearby(file.outline, ahead ? ahead->candidatesUpTo : 0);
     const Choice choice = choose(
-        candidatesOf(nearby, file.outline, *file.search, rules_),
+        candidatesOf(nearby.references, file.outline, *file.search, rules_,
+                     ahead ? ahead->candidates : std::vector<Candidate>{}),
         [&](const Candidate &c) {
             const std::optional<Outcome> made = madeAhead(ahead, c);
             const Outcome o = made ? *made : compare(file, c, references_, rules_);
@@ -61,8 +61,10 @@ void Matcher::workAhead(Analysis &a, const char *path, const std::function<bool(
 {
     if (!a.source || !a.outline || !a.search || a.remembered)
         return;
-    const std::vector<std::shared_ptr<Reference>> nearby = references_.nearby(*a.outline);
-    if (nearby.empty() || !wanted())
+    const References::Nearby nearby = references_.nearby(*a.outline, a.candidatesUpTo);
+    a.candidates = candidatesOf(nearby.references, *a.outline, *a.search, rules_, std::move(a.candidates));
+    a.candidatesUpTo = nearby.upTo;
+    if (a.candidates.empty() || !wanted())
         return;
     const NewFile file{*a.outline, &*a.search, path, *a.source, a.format->open};
     // The very steps of its call, so that the outcomes it will ask for are
@@ -70,7 +72,7 @@ void Matcher::workAhead(Analysis &a, const char *path, const std::function<bool(
     // opened since is compared when the pool comes back to the file, or by
     // the call itself.
     choose(
-        candidatesOf(nearby, *a.outline, *a.search, rules_),
+        a.candidates,
         [&](const Candidate &c) {
             if (const std::optional<Outcome> made = madeAhead(&a, c))
                 return *made;
@@ -205,7 +207,7 @@ Matcher::Placement Matcher::recall(const Remembered &r, Outline &o)
     o = *r.outline;
     if (o.silent)
         return Placement::into(findSilent(o));
-    const std::vector<std::shared_ptr<Reference>> nearby = references_.nearby(o);
+    const std::vector<std::shared_ptr<Reference>> nearby = references_.nearby(o).references;
     if (nearby.empty())
         return Placement::into(nullptr);
     if (!r.search)

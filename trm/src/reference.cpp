@@ -23,21 +23,27 @@ bool Reference::unreadable() const
 void References::add(std::shared_ptr<Reference> reference)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
+    upTo_ = std::max(upTo_, reference->index + 1);
     byAudible_[audibleMs(reference->outline) / kAudibleBucketMs].push_back(std::move(reference));
 }
 
-std::vector<std::shared_ptr<Reference>> References::nearby(const Outline &o) const
+References::Nearby References::nearby(const Outline &o, std::uint32_t from) const
 {
     const std::int64_t ms = audibleMs(o);
     const std::int64_t bucket = ms / kAudibleBucketMs;
-    std::vector<std::shared_ptr<Reference>> found;
-    const std::lock_guard<std::mutex> lock(mutex_);
-    for (std::int64_t b = bucket - 1; b <= bucket + 1; ++b)
-        if (const auto it = byAudible_.find(b); it != byAudible_.end())
-            for (const std::shared_ptr<Reference> &r : it->second)
-                if (std::llabs(audibleMs(r->outline) - ms) <= kAudibleBucketMs)
-                    found.push_back(r);
-    std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a->index < b->index; });
+    Nearby found;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        found.upTo = upTo_;
+        for (std::int64_t b = bucket - 1; b <= bucket + 1; ++b)
+            if (const auto it = byAudible_.find(b); it != byAudible_.end())
+                // Each bucket is in the order added, so the newest are last.
+                for (auto r = it->second.rbegin(); r != it->second.rend() && (*r)->index >= from; ++r)
+                    if (std::llabs(audibleMs((*r)->outline) - ms) <= kAudibleBucketMs)
+                        found.references.push_back(*r);
+    }
+    std::sort(found.references.begin(), found.references.end(),
+              [](const auto &a, const auto &b) { return a->index < b->index; });
     return found;
 }
 

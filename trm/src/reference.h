@@ -58,8 +58,14 @@ public:
     explicit References(std::size_t maxKeptBytes) : maxKeptBytes_(maxKeptBytes) {}
 
     void add(std::shared_ptr<Reference> reference);
-    // Those of about the same audible length as `outline`, oldest first.
-    std::vector<std::shared_ptr<Reference>> nearby(const Outline &outline) const;
+    // Those of about the same audible length as `outline` whose group's
+    // index is `from` or more, oldest first; `upTo` is past the index of
+    // every reference there is now.
+    struct Nearby {
+        std::vector<std::shared_ptr<Reference>> references;
+        std::uint32_t upTo = 0;
+    };
+    Nearby nearby(const Outline &outline, std::uint32_t from = 0) const;
 
 private:
     friend class DenseUse;
@@ -70,6 +76,7 @@ private:
     const std::size_t maxKeptBytes_;
     mutable std::mutex mutex_;
     std::unordered_map<std::int64_t, std::vector<std::shared_ptr<Reference>>> byAudible_;
+    std::uint32_t upTo_ = 0;
     struct Kept {
         std::shared_ptr<Reference> reference;
         std::size_t bytes;
