@@ -1,12 +1,18 @@
-#include "audio_source.h"
+#include "decoder_mpg123.h"
+
+#include "cbr_frames.h"
+#include "mpeg_span.h"
 
 #include <mpg123.h>
 
 #include <sys/stat.h>
 
+#include <bit>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace trm {
@@ -96,7 +102,7 @@ struct StreamShape {
 
 // Walks every frame header without decoding and checks that the file is one
 // consistent Layer III stream. Returns rate 0 when it is not.
-StreamShape scanFrames(const char *path, off_t fileSize)
+StreamShape walkFrames(const char *path, off_t fileSize)
 {
     File file;
     Handle mh = newHandle(MPG123_QUIET | MPG123_GAPLESS);
@@ -161,6 +167,134 @@ StreamShape scanFrames(const char *path, off_t fileSize)
     return shape;
 }
 
+// The frames a constant bit rate stream is read from before it is trusted:
+// enough for the phase of its padding to leave at most two places for any
+// later frame.
+constexpr int kFramesRead = 128;
+
+// The step and length of the index libmpg123 builds while a walk reads
+// `frames` frames: one entry every `step` frames, halved with the step
+// doubled whenever it holds `size`. The decoding handle gets that very index,
+// so that every seek reads the frames it reads after a walk.
+struct IndexShape {
+    std::int64_t step = 1, fill = 0;
+};
+
+IndexShape walkedIndex(std::int64_t frames, std::int64_t size)
+{
+    IndexShape s;
+    for (std::int64_t n = 0; n < frames; ++n) {
+        if (n != s.fill * s.step)
+            continue;
+        if (s.fill == size && s.fill >= 2) {
+            s.step *= 2;
+            s.fill /= 2;
+        }
+        if (s.fill * s.step == n && s.fill < size)
+            ++s.fill;
+    }
+    return s;
+}
+
+// The shape a walk would find, without the walk, for a stream that vouches
+// for itself: a Xing or Info frame that counts its frames, frames of one bit
+// rate, padded by a running remainder, that end where its tags begin. Each
+// frame the index holds is read and checked, and so are the last one and
+// enough between them that no other count of frames could lie between two
+// checked ones. Anything else (a count of another length, a cut, junk,
+// other bit rates, free format) is left to the walk.
+std::optional<StreamShape> countedFrames(const char *path, off_t fileSize)
+{
+    File file;
+    Handle mh = newHandle(MPG123_QUIET | MPG123_GAPLESS);
+    if (!mh || !(file = openStream(mh.get(), path)))
+        return std::nullopt;
+    // Where each frame read begins, and where the one after them does.
+    std::vector<off_t> starts;
+    mpg123_frameinfo2 first{};
+    off_t end = 0;
+    for (int i = 0; i < kFramesRead; ++i) {
+        const int r = mpg123_framebyframe_next(mh.get());
+        mpg123_frameinfo2 fi{};
+        if ((r != MPG123_OK && r != MPG123_NEW_FORMAT) || mpg123_info2(mh.get(), &fi) != MPG123_OK || fi.framesize <= 0)
+            return std::nullopt; // a short stream, cheap to walk, or trouble
+        const off_t pos = mpg123_framepos(mh.get());
+        if (i == 0)
+            first = fi;
+        else if (pos != end || fi.layer != first.layer || fi.version != first.version || fi.rate != first.rate ||
+                 fi.bitrate != first.bitrate || (fi.mode == MPG123_M_MONO) != (first.mode == MPG123_M_MONO))
+            return std::nullopt;
+        starts.push_back(pos);
+        end = pos + fi.framesize;
+    }
+    if (first.layer != 3)
+        return std::nullopt;
+    starts.push_back(end);
+
+    const int fd = fileno(file.get());
+    std::uint64_t streamStart = 0, streamEnd = 0;
+    if (!mpegStreamSpan(fd, static_cast<std::uint64_t>(fileSize), streamStart, streamEnd))
+        return std::nullopt;
+    const std::optional<std::int64_t> frames = taggedFrameCount(fd, static_cast<off_t>(streamStart), starts[0]);
+    std::optional<CbrFrames> layout = CbrFrames::fit(fd, starts);
+    long indexSize = 0;
+    double unused = 0;
+    if (!frames || *frames <= kFramesRead || !layout ||
+        mpg123_getparam(mh.get(), MPG123_INDEX_SIZE, &indexSize, &unused) != MPG123_OK || indexSize <= 0)
+        return std::nullopt;
+
+    // As the walk refuses a short stream in a mass of bytes it cannot parse.
+    const off_t span = static_cast<off_t>(streamEnd) - starts[0];
+    if (fileSize - static_cast<off_t>(streamEnd) > span)
+        return std::nullopt;
+
+    const IndexShape index = walkedIndex(*frames, indexSize);
+    // Powers of two, so that every entry of the index is checked.
+    const auto stride =
+        std::min<std::int64_t>(index.step, std::bit_floor(static_cast<std::uint64_t>(layout->longestGap())));
+    if (stride < 1)
+        return std::nullopt;
+    StreamShape shape;
+    for (std::int64_t n = 0; n < *frames; n += stride) {
+        const bool last = n == *frames - 1;
+        std::optional<off_t> at;
+        if (n < kFramesRead)
+            at = starts[static_cast<std::size_t>(n)];
+        else
+            at = last ? layout->locateLast(n, static_cast<off_t>(streamEnd)) : layout->locate(n);
+        if (!at)
+            return std::nullopt;
+        if (n % index.step == 0)
+            shape.index.push_back(*at);
+    }
+    if ((*frames - 1) % stride != 0 && !layout->locateLast(*frames - 1, static_cast<off_t>(streamEnd)))
+        return std::nullopt;
+    if (static_cast<std::int64_t>(shape.index.size()) != index.fill)
+        return std::nullopt;
+
+    const std::int64_t perFrame = first.version == MPG123_1_0 ? 1152 : 576;
+    const std::int64_t counted = *frames * perFrame;
+    std::int64_t length = mpg123_length(mh.get());
+    if (length <= 0 || length > counted)
+        length = counted;
+    shape.rate = first.rate;
+    shape.length = length;
+    shape.indexStep = static_cast<off_t>(index.step);
+    return shape;
+}
+
+StreamShape scanFrames(const char *path, off_t fileSize, bool walk, MpegFrames &found)
+{
+    if (!walk) {
+        if (std::optional<StreamShape> shape = countedFrames(path, fileSize)) {
+            found = MpegFrames::counted;
+            return std::move(*shape);
+        }
+    }
+    found = MpegFrames::walked;
+    return walkFrames(path, fileSize);
+}
+
 class MpegSource final : public AudioSource {
 public:
     bool open(const char *path, const StreamShape &shape)
@@ -219,19 +353,34 @@ private:
 
 } // namespace
 
-std::unique_ptr<AudioSource> openMpeg(const char *path)
+std::unique_ptr<AudioSource> openMpeg(const char *path, bool walk, MpegFrames *found)
 {
+    MpegFrames how = MpegFrames::walked;
+    if (found)
+        *found = how;
     // Only regular files: a pipe or a device would block or never end.
     struct stat st {};
     if (stat(path, &st) != 0 || !S_ISREG(st.st_mode) || looksForeign(path))
         return nullptr;
-    const StreamShape shape = scanFrames(path, st.st_size);
+    const StreamShape shape = scanFrames(path, st.st_size, walk, how);
+    if (found)
+        *found = how;
     if (shape.rate <= 0 || shape.length <= 0)
         return nullptr;
     auto source = std::make_unique<MpegSource>();
     if (!source->open(path, shape))
         return nullptr;
     return source;
+}
+
+std::unique_ptr<AudioSource> openMpeg(const char *path)
+{
+    // The benchmark's way to time the walk against the count.
+    static const bool walk = [] {
+        const char *v = std::getenv("TRM_MPEG_WALK");
+        return v && std::strcmp(v, "1") == 0;
+    }();
+    return openMpeg(path, walk, nullptr);
 }
 
 } // namespace trm
