@@ -167,10 +167,10 @@ StreamShape walkFrames(const char *path, off_t fileSize)
     return shape;
 }
 
-// The frames a constant bit rate stream is read from before it is trusted:
-// enough for the phase of its padding to leave at most two places for any
-// later frame.
-constexpr int kFramesRead = 128;
+// The frames a constant bit rate stream is walked over before the rest is
+// counted: they give the phase of its padding (and a short stream is walked
+// in full, at little cost).
+constexpr int kFramesRead = 64;
 
 // The step and length of the index libmpg123 builds while a walk reads
 // `frames` frames: one entry every `step` frames, halved with the step
