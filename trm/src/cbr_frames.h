@@ -28,6 +28,8 @@ public:
     // The same for the stream's last frame, which must end at `end`.
     std::optional<off_t> locateLast(std::int64_t n, off_t end);
 
+    // The size of an unpadded frame.
+    long smallest() const { return base_; }
     // The largest whole frame count that two checked frames may lie apart
     // and still have only one count of frames between them.
     long longestGap() const { return base_ - 1; }

@@ -183,15 +183,16 @@ struct IndexShape {
 IndexShape walkedIndex(std::int64_t frames, std::int64_t size)
 {
     IndexShape s;
-    for (std::int64_t n = 0; n < frames; ++n) {
-        if (n != s.fill * s.step)
-            continue;
+    // Only the frames the index may take, so that a count of billions costs
+    // no more than a short one.
+    for (std::int64_t n = 0; n < frames; n = s.fill * s.step) {
         if (s.fill == size && s.fill >= 2) {
             s.step *= 2;
             s.fill /= 2;
         }
-        if (s.fill * s.step == n && s.fill < size)
-            ++s.fill;
+        if (s.fill * s.step != n || s.fill >= size)
+            break; // an index of odd size stops growing
+        ++s.fill;
     }
     return s;
 }
@@ -246,6 +247,10 @@ std::optional<StreamShape> countedFrames(const char *path, off_t fileSize)
     // As the walk refuses a short stream in a mass of bytes it cannot parse.
     const off_t span = static_cast<off_t>(streamEnd) - starts[0];
     if (fileSize - static_cast<off_t>(streamEnd) > span)
+        return std::nullopt;
+    // A count the stream's bytes cannot hold is refused before anything is
+    // read for it.
+    if (*frames * layout->smallest() > span || *frames * (layout->smallest() + 1) < span)
         return std::nullopt;
 
     const IndexShape index = walkedIndex(*frames, indexSize);

@@ -104,6 +104,7 @@ TEST(CbrFrames, CountsWhereTheStreamVouchesForItselfAndWalksEverywhereElse)
         {"CBR at 48 kHz, no frame padded", readAll(fixture("a_48k.mp3")), true},
         {"a count one frame more than the stream", withCount(a, frames + 1), false},
         {"a count one frame fewer", withCount(a, frames - 1), false},
+        {"a count of billions", withCount(a, 0xFFFFFFF0), false},
         {"junk appended", a + trmtest::randomBytes(3000, 5), false},
         {"a stray byte appended", a + "x", false},
         {"cut inside a frame", a.substr(0, mid + 100), false},
