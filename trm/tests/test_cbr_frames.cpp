@@ -90,6 +90,12 @@ TEST(CbrFrames, CountsWhereTheStreamVouchesForItselfAndWalksEverywhereElse)
     ASSERT_GT(v.size(), 400u);
     const std::string cbrThenVbr = withCount(a.substr(0, f[300]) + vbr.substr(v[300], v.back() - v[300]),
                                              static_cast<std::uint32_t>(v.size() - 1));
+    // a.mp3's first 300 frames and b.mp3's from its 302nd on, counted right:
+    // joined, one frame out of step with the padding.
+    const std::string b = readAll(fixture("b.mp3"));
+    const std::vector<std::size_t> fb = frameStarts(fixture("b.mp3"));
+    const std::string outOfStep = withCount(a.substr(0, f[300]) + b.substr(fb[301], fb.back() - fb[301]),
+                                            static_cast<std::uint32_t>(fb.size() - 2));
     // Another recording's Info frame in front of a.mp3's frames.
     const std::string c = readAll(fixture("c.mp3"));
     const std::string gluedInfo = c.substr(0, frameStarts(fixture("c.mp3"))[0]) + a.substr(f[0]);
@@ -110,7 +116,8 @@ TEST(CbrFrames, CountsWhereTheStreamVouchesForItselfAndWalksEverywhereElse)
         {"cut inside a frame", a.substr(0, mid + 100), false},
         {"cut where a frame begins", a.substr(0, mid), false},
         {"junk inside the stream", a.substr(0, mid) + trmtest::randomBytes(1000, 6) + a.substr(mid), false},
-        {"two recordings joined", a + readAll(fixture("b.mp3")), false},
+        {"two recordings joined", a + b, false},
+        {"joined a frame out of step with the padding, counted right", outOfStep, false},
         {"another recording's Info frame glued in front", gluedInfo, false},
         {"VBR frames after the first CBR ones, counted right", cbrThenVbr, false},
         {"VBR with a Xing frame", vbr, false},
