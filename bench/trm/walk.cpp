@@ -1,7 +1,7 @@
 // What counting an MP3's frames from its Info frame saves against walking
 // every frame header. Per variant, one file of each recording: how many were
-// counted, opening them all (medians of 5, in this process) and signing them
-// all in a fresh load (medians of 5, interleaved), walked (TRM_MPEG_WALK=1)
+// counted, opening them all (medians of 9, in this process) and signing them
+// all in a fresh load (medians of 9, interleaved), walked (TRM_MPEG_WALK=1)
 // and counted, with the ratio. Then the whole corpus in folder order, signed
 // in one load both ways (announced, 6 threads): time, and how many texts
 // differ.
@@ -125,7 +125,7 @@ int main(int argc, char **argv)
             counted += found == trm::MpegFrames::counted;
         }
         std::vector<double> openWalked, openCounted, signWalked, signCounted;
-        for (int run = 0; run < 5; ++run) {
+        for (int run = 0; run < 9; ++run) {
             for (const bool walk : {true, false}) {
                 (walk ? openWalked : openCounted).push_back(seconds([&] {
                     for (const Item &it : unique)
