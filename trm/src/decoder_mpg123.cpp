@@ -13,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace trm {
@@ -100,73 +101,6 @@ struct StreamShape {
     off_t indexStep = 0;
 };
 
-// Walks every frame header without decoding and checks that the file is one
-// consistent Layer III stream. Returns rate 0 when it is not.
-StreamShape walkFrames(const char *path, off_t fileSize)
-{
-    File file;
-    Handle mh = newHandle(MPG123_QUIET | MPG123_GAPLESS);
-    if (!mh || !(file = openStream(mh.get(), path)))
-        return {};
-
-    mpg123_frameinfo2 first{};
-    long frames = 0, longestRun = 0, run = 0;
-    off_t spanStart = -1, previousEnd = -1;
-    std::int64_t frameBytes = 0, gapBytes = 0;
-    // Every frame consumes at least its 4 header bytes.
-    const std::int64_t maxFrames = fileSize / 4 + 1;
-    for (std::int64_t i = 0; i < maxFrames; ++i) {
-        const int r = mpg123_framebyframe_next(mh.get());
-        if (r != MPG123_OK && r != MPG123_NEW_FORMAT)
-            break; // end of stream, or an error after which nothing is trusted
-        mpg123_frameinfo2 fi{};
-        if (mpg123_info2(mh.get(), &fi) != MPG123_OK || fi.framesize <= 0)
-            break;
-        const off_t pos = mpg123_framepos(mh.get());
-        if (frames == 0) {
-            first = fi;
-            spanStart = pos;
-        }
-        const bool sameShape = fi.layer == first.layer && fi.version == first.version && fi.rate == first.rate &&
-                               (fi.mode == MPG123_M_MONO) == (first.mode == MPG123_M_MONO);
-        if (!sameShape)
-            return {};
-        if (frames > 0 && pos > previousEnd) {
-            gapBytes += pos - previousEnd;
-            // Give up on junk early rather than walk a large file of it.
-            if (gapBytes > 65536 && gapBytes > (1 - kMinCoverage) * static_cast<double>(pos - spanStart))
-                return {};
-        }
-        run = (pos == previousEnd) ? run + 1 : 1;
-        longestRun = std::max(longestRun, run);
-        previousEnd = pos + fi.framesize;
-        frameBytes += fi.framesize;
-        ++frames;
-    }
-    if (frames < kMinFrames || longestRun < kMinFrames || first.layer != 3)
-        return {};
-    const double span = static_cast<double>(previousEnd - spanStart);
-    if (frameBytes < kMinCoverage * span)
-        return {};
-    // Trailing tags are small next to the audio; a short stream followed by
-    // a mass of bytes it cannot parse is damage, not a short track.
-    if (static_cast<double>(fileSize - previousEnd) > span)
-        return {};
-
-    const std::int64_t perFrame = first.version == MPG123_1_0 ? 1152 : 576;
-    const std::int64_t counted = frames * perFrame;
-    std::int64_t length = mpg123_length(mh.get());
-    // A header frame of a file that was cut short still promises the whole.
-    if (length <= 0 || length > counted)
-        length = counted;
-    StreamShape shape{first.rate, length, {}, 0};
-    off_t *offsets = nullptr;
-    size_t fill = 0;
-    if (mpg123_index(mh.get(), &offsets, &shape.indexStep, &fill) == MPG123_OK && offsets)
-        shape.index.assign(offsets, offsets + fill);
-    return shape;
-}
-
 // The frames a constant bit rate stream is walked over before the rest is
 // counted: they give the phase of its padding (and a short stream is walked
 // in full, at little cost).
@@ -197,42 +131,19 @@ IndexShape walkedIndex(std::int64_t frames, std::int64_t size)
     return s;
 }
 
-// The shape a walk would find, without the walk, for a stream that vouches
-// for itself: a Xing or Info frame that counts its frames, frames of one bit
-// rate, padded by a running remainder, that end where its tags begin. Each
-// frame the index holds is read and checked, and so are the last one and
-// enough between them that no other count of frames could lie between two
-// checked ones. Anything else (a count of another length, a cut, junk,
-// other bit rates, free format) is left to the walk.
-std::optional<StreamShape> countedFrames(const char *path, off_t fileSize)
+// The shape a walk would find, from the first frames it read (`starts`:
+// where each begins, and where the one after them does), for a stream that
+// vouches for itself: a Xing or Info frame that counts its frames, frames of
+// one bit rate, padded by a running remainder, that end where its tags
+// begin. Each frame the index holds is read and checked, and so are the last
+// one and enough between them that no other count of frames could lie
+// between two checked ones. Anything else (a count of another length, a
+// cut, junk, other bit rates, free format) is left to the walk.
+std::optional<StreamShape> countedFrames(mpg123_handle *mh, int fd, off_t fileSize, std::span<const off_t> starts,
+                                         const mpg123_frameinfo2 &first)
 {
-    File file;
-    Handle mh = newHandle(MPG123_QUIET | MPG123_GAPLESS);
-    if (!mh || !(file = openStream(mh.get(), path)))
-        return std::nullopt;
-    // Where each frame read begins, and where the one after them does.
-    std::vector<off_t> starts;
-    mpg123_frameinfo2 first{};
-    off_t end = 0;
-    for (int i = 0; i < kFramesRead; ++i) {
-        const int r = mpg123_framebyframe_next(mh.get());
-        mpg123_frameinfo2 fi{};
-        if ((r != MPG123_OK && r != MPG123_NEW_FORMAT) || mpg123_info2(mh.get(), &fi) != MPG123_OK || fi.framesize <= 0)
-            return std::nullopt; // a short stream, cheap to walk, or trouble
-        const off_t pos = mpg123_framepos(mh.get());
-        if (i == 0)
-            first = fi;
-        else if (pos != end || fi.layer != first.layer || fi.version != first.version || fi.rate != first.rate ||
-                 fi.bitrate != first.bitrate || (fi.mode == MPG123_M_MONO) != (first.mode == MPG123_M_MONO))
-            return std::nullopt;
-        starts.push_back(pos);
-        end = pos + fi.framesize;
-    }
     if (first.layer != 3)
         return std::nullopt;
-    starts.push_back(end);
-
-    const int fd = fileno(file.get());
     std::uint64_t streamStart = 0, streamEnd = 0;
     if (!mpegStreamSpan(fd, static_cast<std::uint64_t>(fileSize), streamStart, streamEnd))
         return std::nullopt;
@@ -241,7 +152,7 @@ std::optional<StreamShape> countedFrames(const char *path, off_t fileSize)
     long indexSize = 0;
     double unused = 0;
     if (!frames || *frames <= kFramesRead || !layout ||
-        mpg123_getparam(mh.get(), MPG123_INDEX_SIZE, &indexSize, &unused) != MPG123_OK || indexSize <= 0)
+        mpg123_getparam(mh, MPG123_INDEX_SIZE, &indexSize, &unused) != MPG123_OK || indexSize <= 0)
         return std::nullopt;
 
     // As the walk refuses a short stream in a mass of bytes it cannot parse.
@@ -279,7 +190,7 @@ std::optional<StreamShape> countedFrames(const char *path, off_t fileSize)
 
     const std::int64_t perFrame = first.version == MPG123_1_0 ? 1152 : 576;
     const std::int64_t counted = *frames * perFrame;
-    std::int64_t length = mpg123_length(mh.get());
+    std::int64_t length = mpg123_length(mh);
     if (length <= 0 || length > counted)
         length = counted;
     shape.rate = first.rate;
@@ -288,16 +199,88 @@ std::optional<StreamShape> countedFrames(const char *path, off_t fileSize)
     return shape;
 }
 
+// Walks every frame header without decoding and checks that the file is one
+// consistent Layer III stream. Returns rate 0 when it is not. Unless told to
+// `walk` on, it stops after the first frames of a stream that vouches for its
+// length, and counts the rest.
 StreamShape scanFrames(const char *path, off_t fileSize, bool walk, MpegFrames &found)
 {
-    if (!walk) {
-        if (std::optional<StreamShape> shape = countedFrames(path, fileSize)) {
-            found = MpegFrames::counted;
-            return std::move(*shape);
-        }
-    }
     found = MpegFrames::walked;
-    return walkFrames(path, fileSize);
+    File file;
+    Handle mh = newHandle(MPG123_QUIET | MPG123_GAPLESS);
+    if (!mh || !(file = openStream(mh.get(), path)))
+        return {};
+
+    mpg123_frameinfo2 first{};
+    long frames = 0, longestRun = 0, run = 0;
+    off_t spanStart = -1, previousEnd = -1;
+    std::int64_t frameBytes = 0, gapBytes = 0;
+    // Where the frames of one bit rate, back to back from the first, begin.
+    std::vector<off_t> steady;
+    // Every frame consumes at least its 4 header bytes.
+    const std::int64_t maxFrames = fileSize / 4 + 1;
+    for (std::int64_t i = 0; i < maxFrames; ++i) {
+        const int r = mpg123_framebyframe_next(mh.get());
+        if (r != MPG123_OK && r != MPG123_NEW_FORMAT)
+            break; // end of stream, or an error after which nothing is trusted
+        mpg123_frameinfo2 fi{};
+        if (mpg123_info2(mh.get(), &fi) != MPG123_OK || fi.framesize <= 0)
+            break;
+        const off_t pos = mpg123_framepos(mh.get());
+        if (frames == 0) {
+            first = fi;
+            spanStart = pos;
+        }
+        const bool sameShape = fi.layer == first.layer && fi.version == first.version && fi.rate == first.rate &&
+                               (fi.mode == MPG123_M_MONO) == (first.mode == MPG123_M_MONO);
+        if (!sameShape)
+            return {};
+        if (frames > 0 && pos > previousEnd) {
+            gapBytes += pos - previousEnd;
+            // Give up on junk early rather than walk a large file of it.
+            if (gapBytes > 65536 && gapBytes > (1 - kMinCoverage) * static_cast<double>(pos - spanStart))
+                return {};
+        }
+        if (!walk && static_cast<long>(steady.size()) == frames &&
+            (frames == 0 || (pos == previousEnd && fi.bitrate == first.bitrate))) {
+            steady.push_back(pos);
+            if (steady.size() == kFramesRead) {
+                steady.push_back(pos + fi.framesize);
+                if (std::optional<StreamShape> shape =
+                        countedFrames(mh.get(), fileno(file.get()), fileSize, steady, first)) {
+                    found = MpegFrames::counted;
+                    return std::move(*shape);
+                }
+            }
+        }
+        run = (pos == previousEnd) ? run + 1 : 1;
+        longestRun = std::max(longestRun, run);
+        previousEnd = pos + fi.framesize;
+        frameBytes += fi.framesize;
+        ++frames;
+    }
+    if (frames < kMinFrames || longestRun < kMinFrames || first.layer != 3)
+        return {};
+    const double span = static_cast<double>(previousEnd - spanStart);
+    if (frameBytes < kMinCoverage * span)
+        return {};
+    // Trailing tags are small next to the audio; a short stream followed by
+    // a mass of bytes it cannot parse is damage, not a short track.
+    if (static_cast<double>(fileSize - previousEnd) > span)
+        return {};
+
+    const std::int64_t perFrame = first.version == MPG123_1_0 ? 1152 : 576;
+    const std::int64_t counted = frames * perFrame;
+    std::int64_t length = mpg123_length(mh.get());
+    // A header frame of a file that was cut short still promises the whole.
+    if (length <= 0 || length > counted)
+        length = counted;
+    StreamShape shape{first.rate, length, {}, 0};
+    off_t *offsets = nullptr;
+    size_t fill = 0;
+    if (mpg123_index(mh.get(), &offsets, &shape.indexStep, &fill) == MPG123_OK && offsets)
+        shape.index.assign(offsets, offsets + fill);
+    return shape;
 }
 
 class MpegSource final : public AudioSource {
