@@ -136,8 +136,8 @@ int main(int argc, char **argv)
         }
         const double ow = median(openWalked), oc = median(openCounted);
         const double sw = median(signWalked), sc = median(signCounted);
-        std::printf("| %s | %zu | %d | %.0f ms | %.0f ms | %.2f | %.0f ms | %.0f ms | %.2f |\n", variant,
-                    unique.size(), counted, ow * 1000, oc * 1000, oc / ow, sw * 1000, sc * 1000, sc / sw);
+        std::printf("| %s | %zu | %d | %.0f ms | %.0f ms | %.2f | %.0f ms | %.0f ms | %.2f |\n", variant, unique.size(),
+                    counted, ow * 1000, oc * 1000, oc / ow, sw * 1000, sc * 1000, sc / sw);
     }
 
     std::string walkedTexts, countedTexts;
