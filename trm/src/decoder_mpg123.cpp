@@ -1,12 +1,19 @@
-#include "audio_source.h"
+#include "decoder_mpg123.h"
+
+#include "cbr_frames.h"
+#include "mpeg_span.h"
 
 #include <mpg123.h>
 
 #include <sys/stat.h>
 
+#include <bit>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -95,10 +102,111 @@ struct StreamShape {
     off_t indexStep = 0;
 };
 
-// Walks every frame header without decoding and checks that the file is one
-// consistent Layer III stream. Returns rate 0 when it is not.
-StreamShape scanFrames(const char *path, off_t fileSize)
+// The frames a constant bit rate stream is walked over before the rest is
+// counted: they give the phase of its padding (and a short stream is walked
+// in full, at little cost).
+constexpr int kFramesRead = 64;
+
+// The step and length of the index libmpg123 builds while a walk reads
+// `frames` frames: one entry every `step` frames, halved with the step
+// doubled whenever it holds `size`. The decoding handle gets that very index,
+// so that every seek reads the frames it reads after a walk.
+struct IndexShape {
+    std::int64_t step = 1, fill = 0;
+};
+
+IndexShape walkedIndex(std::int64_t frames, std::int64_t size)
 {
+    IndexShape s;
+    // Only the frames the index may take, so that a count of billions costs
+    // no more than a short one.
+    for (std::int64_t n = 0; n < frames; n = s.fill * s.step) {
+        if (s.fill == size && s.fill >= 2) {
+            s.step *= 2;
+            s.fill /= 2;
+        }
+        if (s.fill * s.step != n || s.fill >= size)
+            break; // an index of odd size stops growing
+        ++s.fill;
+    }
+    return s;
+}
+
+// The shape a walk would find, from the first frames it read (`starts`:
+// where each begins, and where the one after them does), for a stream that
+// vouches for itself: a Xing or Info frame that counts its frames, frames of
+// one bit rate, padded by a running remainder, that end where its tags
+// begin. Each frame the index holds is read and checked, and so are the last
+// one and enough between them that no other count of frames could lie
+// between two checked ones. Anything else (a count of another length, a
+// cut, junk, other bit rates, free format) is left to the walk.
+std::optional<StreamShape> countedFrames(mpg123_handle *mh, int fd, off_t fileSize, std::span<const off_t> starts,
+                                         const mpg123_frameinfo2 &first)
+{
+    if (first.layer != 3)
+        return std::nullopt;
+    std::uint64_t streamStart = 0, streamEnd = 0;
+    if (!mpegStreamSpan(fd, static_cast<std::uint64_t>(fileSize), streamStart, streamEnd))
+        return std::nullopt;
+    const std::optional<std::int64_t> frames = taggedFrameCount(fd, static_cast<off_t>(streamStart), starts[0]);
+    std::optional<CbrFrames> layout = CbrFrames::fit(fd, starts);
+    long indexSize = 0;
+    double unused = 0;
+    if (!frames || *frames <= kFramesRead || !layout ||
+        mpg123_getparam(mh, MPG123_INDEX_SIZE, &indexSize, &unused) != MPG123_OK || indexSize <= 0)
+        return std::nullopt;
+
+    // As the walk refuses a short stream in a mass of bytes it cannot parse.
+    const off_t span = static_cast<off_t>(streamEnd) - starts[0];
+    if (fileSize - static_cast<off_t>(streamEnd) > span)
+        return std::nullopt;
+    // A count the stream's bytes cannot hold is refused before anything is
+    // read for it.
+    if (*frames * layout->smallest() > span || *frames * (layout->smallest() + 1) < span)
+        return std::nullopt;
+
+    const IndexShape index = walkedIndex(*frames, indexSize);
+    // Powers of two, so that every entry of the index is checked.
+    const auto stride =
+        std::min<std::int64_t>(index.step, std::bit_floor(static_cast<std::uint64_t>(layout->longestGap())));
+    if (stride < 1)
+        return std::nullopt;
+    StreamShape shape;
+    for (std::int64_t n = 0; n < *frames; n += stride) {
+        const bool last = n == *frames - 1;
+        std::optional<off_t> at;
+        if (n < kFramesRead)
+            at = starts[static_cast<std::size_t>(n)];
+        else
+            at = last ? layout->locateLast(n, static_cast<off_t>(streamEnd)) : layout->locate(n);
+        if (!at)
+            return std::nullopt;
+        if (n % index.step == 0)
+            shape.index.push_back(*at);
+    }
+    if ((*frames - 1) % stride != 0 && !layout->locateLast(*frames - 1, static_cast<off_t>(streamEnd)))
+        return std::nullopt;
+    if (static_cast<std::int64_t>(shape.index.size()) != index.fill)
+        return std::nullopt;
+
+    const std::int64_t perFrame = first.version == MPG123_1_0 ? 1152 : 576;
+    const std::int64_t counted = *frames * perFrame;
+    std::int64_t length = mpg123_length(mh);
+    if (length <= 0 || length > counted)
+        length = counted;
+    shape.rate = first.rate;
+    shape.length = length;
+    shape.indexStep = static_cast<off_t>(index.step);
+    return shape;
+}
+
+// Walks every frame header without decoding and checks that the file is one
+// consistent Layer III stream. Returns rate 0 when it is not. Unless told to
+// `walk` on, it stops after the first frames of a stream that vouches for its
+// length, and counts the rest.
+StreamShape scanFrames(const char *path, off_t fileSize, bool walk, MpegFrames &found)
+{
+    found = MpegFrames::walked;
     File file;
     Handle mh = newHandle(MPG123_QUIET | MPG123_GAPLESS);
     if (!mh || !(file = openStream(mh.get(), path)))
@@ -108,6 +216,8 @@ StreamShape scanFrames(const char *path, off_t fileSize)
     long frames = 0, longestRun = 0, run = 0;
     off_t spanStart = -1, previousEnd = -1;
     std::int64_t frameBytes = 0, gapBytes = 0;
+    // Where the frames of one bit rate, back to back from the first, begin.
+    std::vector<off_t> steady;
     // Every frame consumes at least its 4 header bytes.
     const std::int64_t maxFrames = fileSize / 4 + 1;
     for (std::int64_t i = 0; i < maxFrames; ++i) {
@@ -131,6 +241,18 @@ StreamShape scanFrames(const char *path, off_t fileSize)
             // Give up on junk early rather than walk a large file of it.
             if (gapBytes > 65536 && gapBytes > (1 - kMinCoverage) * static_cast<double>(pos - spanStart))
                 return {};
+        }
+        if (!walk && static_cast<long>(steady.size()) == frames &&
+            (frames == 0 || (pos == previousEnd && fi.bitrate == first.bitrate))) {
+            steady.push_back(pos);
+            if (steady.size() == kFramesRead) {
+                steady.push_back(pos + fi.framesize);
+                if (std::optional<StreamShape> shape =
+                        countedFrames(mh.get(), fileno(file.get()), fileSize, steady, first)) {
+                    found = MpegFrames::counted;
+                    return std::move(*shape);
+                }
+            }
         }
         run = (pos == previousEnd) ? run + 1 : 1;
         longestRun = std::max(longestRun, run);
@@ -233,19 +355,34 @@ private:
 
 } // namespace
 
-std::unique_ptr<AudioSource> openMpeg(const char *path)
+std::unique_ptr<AudioSource> openMpeg(const char *path, bool walk, MpegFrames *found)
 {
+    MpegFrames how = MpegFrames::walked;
+    if (found)
+        *found = how;
     // Only regular files: a pipe or a device would block or never end.
     struct stat st {};
     if (stat(path, &st) != 0 || !S_ISREG(st.st_mode) || looksForeign(path))
         return nullptr;
-    const StreamShape shape = scanFrames(path, st.st_size);
+    const StreamShape shape = scanFrames(path, st.st_size, walk, how);
+    if (found)
+        *found = how;
     if (shape.rate <= 0 || shape.length <= 0)
         return nullptr;
     auto source = std::make_unique<MpegSource>();
     if (!source->open(path, shape))
         return nullptr;
     return source;
+}
+
+std::unique_ptr<AudioSource> openMpeg(const char *path)
+{
+    // The benchmark's way to time the walk against the count.
+    static const bool walk = [] {
+        const char *v = std::getenv("TRM_MPEG_WALK");
+        return v && std::strcmp(v, "1") == 0;
+    }();
+    return openMpeg(path, walk, nullptr);
 }
 
 } // namespace trm

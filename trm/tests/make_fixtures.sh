@@ -48,6 +48,7 @@ lame_() { lame --quiet "$@"; }
 lame_ -b 128 "$work/a.wav" a.mp3 &
 lame_ -V 6 "$work/a.wav" a_v6.mp3 &
 lame_ -b 128 -t "$work/a.wav" a_noheader.mp3 &
+lame_ -b 128 --resample 48 "$work/a.wav" a_48k.mp3 &
 lame_ -b 128 "$work/a_gain.wav" a_gain.mp3 &
 lame_ -b 128 "$work/b.wav" b.mp3 &
 lame_ -b 128 "$work/c.wav" c.mp3 &
