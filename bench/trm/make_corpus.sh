@@ -8,7 +8,7 @@
 # is every figure measured on the corpus.
 set -euo pipefail
 out=$1 tagger=$2
-version=4 # bump when the cases change, so that a cached corpus is rebuilt
+version=5 # bump when the cases change, so that a cached corpus is rebuilt
 [[ -s $out/manifest && $(cat "$out/version" 2>/dev/null) == "$version" ]] && exit 0
 rm -rf "$out"
 mkdir -p "$out/wav" "$out/mp3" "$out/ogg" "$out/bad"
@@ -83,6 +83,7 @@ encode() { # id next-id
   splice "$(calc "$secs - 5")" 5 spliceend
   if awk "BEGIN{exit !($secs > 60)}"; then splice "$(calc "$secs / 2 - 10")" 20 splice20; fi
   sox -R -q -m "$w" -v 0.1 "$o" "$t/m.wav" trim 0 "$secs" && both "$t/m.wav" remix20db
+  sox -R -q -m "$w" -v 0.0316 "$o" "$t/m.wav" trim 0 "$secs" && both "$t/m.wav" remix30db
   sox -R -q "$w" "$t/x.wav" tempo 1.02 && both "$t/x.wav" tempo+2
   sox -R -q "$w" "$t/x.wav" tempo 0.98 && both "$t/x.wav" tempo-2
   sox -R -q "$w" "$t/x.wav" speed 1.02 && both "$t/x.wav" speed+2
