@@ -7,6 +7,7 @@
 //   driver orders LIB MANIFEST
 //   driver memory LIB MANIFEST
 //   driver pairs LIB MANIFEST
+//   driver stability LIB MANIFEST
 //
 // MANIFEST lines: format <TAB> recording <TAB> variant <TAB> seconds <TAB> path.
 #include <dlfcn.h>
@@ -37,6 +38,7 @@ extern char **environ;
 namespace {
 
 using Entry = int (*)(const char *, char *, int, const char *, int);
+using Announce = int (*)(const char *const *, int);
 using Clock = std::chrono::steady_clock;
 
 struct Item {
@@ -49,6 +51,7 @@ struct Item {
 
 struct Library {
     Entry mp3, ogg;
+    Announce announce; // null in a library without it
     Entry of(const std::string &format) const { return format == "mp3" ? mp3 : ogg; }
 };
 
@@ -60,7 +63,8 @@ Library load(const char *path)
         std::exit(2);
     }
     return {reinterpret_cast<Entry>(dlsym(h, "MP3_generateTRM")),
-            reinterpret_cast<Entry>(dlsym(h, "OggVorbis_generateTRM"))};
+            reinterpret_cast<Entry>(dlsym(h, "OggVorbis_generateTRM")),
+            reinterpret_cast<Announce>(dlsym(h, "TRM_announceFiles"))};
 }
 
 std::vector<Item> readManifest(const char *path)
@@ -215,6 +219,14 @@ bool isNoise(const std::string &id)
     return false;
 }
 bool isSilence(const std::string &id) { return id == "silence" || id.rfind("hiss", 0) == 0; }
+
+// Processes run at once: TRM_BENCH_JOBS, or one per core.
+unsigned concurrentJobs()
+{
+    if (const char *v = std::getenv("TRM_BENCH_JOBS"); v && std::atoi(v) > 0)
+        return static_cast<unsigned>(std::atoi(v));
+    return std::max(2u, std::thread::hardware_concurrency());
+}
 
 using ByRecording = std::map<std::string, std::map<std::string, const Item *>>; // recording -> variant
 
@@ -393,7 +405,7 @@ int pairs(const Library &lib, const std::vector<Item> &items)
                             jobs.push_back({a, b, r, format});
     std::map<std::pair<std::size_t, std::string>, Tally> tallies;
     std::map<pid_t, const Job *> running;
-    const unsigned width = std::max(2u, std::thread::hardware_concurrency());
+    const unsigned width = concurrentJobs();
     auto reap = [&] {
         int status = 0;
         const pid_t pid = waitpid(-1, &status, 0);
@@ -448,7 +460,11 @@ std::vector<std::vector<std::size_t>> partition(const std::vector<Item> &items)
 // library); collect() returns them with their texts, in their original order.
 class ChildRun {
 public:
-    ChildRun(const char *libPath, const std::vector<Item> &items, const std::vector<std::size_t> &order) : items_(items)
+    // `announce`: the host tells the library every path first, in the order
+    // it will sign them, as the program's count pass does.
+    ChildRun(const char *libPath, const std::vector<Item> &items, const std::vector<std::size_t> &order,
+             bool announce = false)
+        : items_(items)
     {
         fd_ = mkstemp(name_);
         if (fd_ < 0)
@@ -456,6 +472,12 @@ public:
         pid_ = fork();
         if (pid_ == 0) {
             const Library lib = load(libPath);
+            if (announce && lib.announce) {
+                std::vector<const char *> paths;
+                for (const std::size_t i : order)
+                    paths.push_back(items[i].path.c_str());
+                lib.announce(paths.data(), static_cast<int>(paths.size()));
+            }
             std::string out;
             std::vector<Item> copy = items;
             for (const std::size_t i : order) {
@@ -553,6 +575,152 @@ int orders(const char *libPath, std::vector<Item> items)
                     cases.c_str());
     }
     return differing ? 1 : 0;
+}
+
+// The groups of the corpus in folder order and five shuffled orders, each in
+// a fresh load that is told every path first: how many copies land in their
+// recording's group in the worst order, per copy family too, how many files
+// have other group-mates in one order than in another, and which edits land
+// in their recording's group. A recording's group is the text most of its
+// copies (both formats) share in that order.
+int stability(const char *libPath, const std::vector<Item> &items)
+{
+    std::vector<Item> chosen;
+    for (const Item &it : items)
+        if (it.recording != "bad" && it.recording != "long")
+            chosen.push_back(it);
+    const std::size_t n = chosen.size();
+    std::set<std::string> copies{"plain"}, apart;
+    for (const Case &c : kCases)
+        (c.group ? copies : apart).insert(c.variant);
+    apart.erase("remix20db");
+    const bool announce = !std::getenv("TRM_BENCH_SILENT");
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i)
+        order[i] = i;
+    std::vector<std::vector<std::size_t>> orders{order};
+    for (unsigned seed = 1; seed <= 5; ++seed) {
+        std::mt19937 rng(seed);
+        std::shuffle(order.begin(), order.end(), rng);
+        orders.push_back(order);
+    }
+    // At most concurrentJobs() loads at once, each in its own process.
+    std::vector<std::vector<Item>> results(orders.size());
+    {
+        std::vector<std::unique_ptr<ChildRun>> runs(orders.size());
+        std::size_t started = 0;
+        for (std::size_t done = 0; done < orders.size(); ++done) {
+            for (; started < orders.size() && started < done + concurrentJobs(); ++started)
+                runs[started] = std::make_unique<ChildRun>(libPath, chosen, orders[started], announce);
+            results[done] = runs[done]->collect();
+            runs[done].reset();
+        }
+    }
+    // Each file's group-mates per order, as a sorted list of indices.
+    std::vector<std::vector<std::vector<std::size_t>>> mates(orders.size(), std::vector<std::vector<std::size_t>>(n));
+    for (std::size_t k = 0; k < orders.size(); ++k)
+        for (const auto &g : partition(results[k]))
+            for (const std::size_t i : g)
+                mates[k][i] = g;
+    long moving = 0;
+    std::map<std::string, int> movingByVariant;
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t k = 1; k < orders.size(); ++k)
+            if (mates[k][i] != mates[0][i]) {
+                ++moving;
+                ++movingByVariant[chosen[i].variant];
+                break;
+            }
+
+    struct Counts {
+        long copies = 0, copiesIn = 0, remix20 = 0, remix20In = 0, remix30 = 0, remix30In = 0, apart = 0,
+             apartIn = 0, failed = 0;
+        std::map<std::string, std::pair<long, long>> family; // variant -> in, of
+        std::map<std::string, long> apartCases;
+    };
+    std::vector<Counts> counts(orders.size());
+    for (std::size_t k = 0; k < orders.size(); ++k) {
+        const std::vector<Item> &r = results[k];
+        std::map<std::string, std::map<std::string, long>> votes; // recording -> text -> copies
+        std::map<std::pair<std::string, std::string>, std::string> short20; // recording, format -> text
+        for (const Item &it : r) {
+            if (it.result != 0)
+                continue;
+            if (copies.count(it.variant))
+                ++votes[it.recording][it.text];
+            if (it.variant == "short20")
+                short20[{it.recording, it.format}] = it.text;
+        }
+        std::map<std::string, std::string> groupOf;
+        for (const auto &[rec, texts] : votes)
+            groupOf[rec] = std::max_element(texts.begin(), texts.end(), [](const auto &a, const auto &b) {
+                               return a.second != b.second ? a.second < b.second : a.first > b.first;
+                           })->first;
+        Counts &c = counts[k];
+        for (const Item &it : r) {
+            c.failed += it.result != 0;
+            if (it.recording[0] != 'r' || !groupOf.count(it.recording))
+                continue;
+            const std::string &home =
+                it.variant == "short20tempo+2" ? short20[{it.recording, it.format}] : groupOf[it.recording];
+            const bool in = it.result == 0 && it.text == home;
+            if (copies.count(it.variant)) {
+                ++c.copies, c.copiesIn += in;
+                auto &f = c.family[it.variant];
+                f.first += in, ++f.second;
+            } else if (it.variant == "remix20db") {
+                ++c.remix20, c.remix20In += in;
+            } else if (it.variant == "remix30db") {
+                ++c.remix30, c.remix30In += in;
+            } else if (apart.count(it.variant)) {
+                ++c.apart, c.apartIn += in;
+                if (in)
+                    ++c.apartCases[it.variant];
+            }
+        }
+    }
+    auto share = [](long a, long b) { return b ? 100.0 * a / b : 0.0; };
+    std::printf("Every path announced first: %s\n\n", announce ? "yes" : "no");
+    std::printf("| order | copies in their recording's group | remix -20 dB inside | remix -30 dB inside | "
+                "kept apart, inside | failed |\n|---|---|---|---|---|---|\n");
+    for (std::size_t k = 0; k < orders.size(); ++k) {
+        const Counts &c = counts[k];
+        std::string cases;
+        for (const auto &[v, m] : c.apartCases)
+            cases += " " + v + " " + std::to_string(m);
+        std::printf("| %s | %ld/%ld (%.1f %%) | %ld/%ld (%.1f %%) | %ld/%ld (%.1f %%) | %ld/%ld%s | %ld |\n",
+                    k == 0 ? "folder order" : ("shuffled (seed " + std::to_string(k) + ")").c_str(), c.copiesIn,
+                    c.copies, share(c.copiesIn, c.copies), c.remix20In, c.remix20, share(c.remix20In, c.remix20),
+                    c.remix30In, c.remix30, share(c.remix30In, c.remix30), c.apartIn, c.apart, cases.c_str(),
+                    c.failed);
+    }
+    const auto worst = [&](auto field, bool low) {
+        long best = field(counts[0]);
+        for (const Counts &c : counts)
+            best = low ? std::min(best, field(c)) : std::max(best, field(c));
+        return best;
+    };
+    const long copiesWorst = worst([](const Counts &c) { return c.copiesIn; }, true);
+    const long remix20Worst = worst([](const Counts &c) { return c.remix20In; }, false);
+    const long remix30Worst = worst([](const Counts &c) { return c.remix30In; }, false);
+    const long apartWorst = worst([](const Counts &c) { return c.apartIn; }, false);
+    std::printf("| worst | %ld/%ld (%.1f %%) | %ld/%ld (%.1f %%) | %ld/%ld (%.1f %%) | %ld/%ld | |\n\n", copiesWorst,
+                counts[0].copies, share(copiesWorst, counts[0].copies), remix20Worst, counts[0].remix20,
+                share(remix20Worst, counts[0].remix20), remix30Worst, counts[0].remix30,
+                share(remix30Worst, counts[0].remix30), apartWorst, counts[0].apart);
+    std::printf("Copies in their recording's group, worst order, per family:");
+    for (const auto &[variant, f] : counts[0].family) {
+        long in = f.first;
+        for (const Counts &c : counts)
+            in = std::min(in, c.family.at(variant).first);
+        std::printf(" %s %ld/%ld%s", variant.c_str(), in, f.second, variant == "v9" ? " (V9)" : "");
+    }
+    std::string cases;
+    for (const auto &[v, m] : movingByVariant)
+        cases += (cases.empty() ? "" : ", ") + v + " " + std::to_string(m);
+    std::printf("\n\nFiles whose group-mates differ between orders: %ld of %zu (%.2f %%)%s%s\n", moving, n,
+                share(moving, static_cast<long>(n)), cases.empty() ? "" : ": ", cases.c_str());
+    return 0;
 }
 
 int timing(const char *libPath, std::vector<Item> items)
@@ -705,7 +873,7 @@ int memory(const Library &lib, std::vector<Item> items)
 int main(int argc, char **argv)
 {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s quality|time|orders|memory|pairs LIB MANIFEST\n", argv[0]);
+        std::fprintf(stderr, "usage: %s quality|time|orders|memory|pairs|stability LIB MANIFEST\n", argv[0]);
         return 2;
     }
     const Library lib = load(argv[2]);
@@ -721,5 +889,7 @@ int main(int argc, char **argv)
         return memory(lib, items);
     if (mode == "pairs")
         return pairs(lib, items);
+    if (mode == "stability")
+        return stability(argv[2], items);
     return 2;
 }
