@@ -93,9 +93,9 @@ struct Reopened {
 // source seeks exactly), so that the new file's side of the comparison is
 // read meanwhile; the comparison waits only for a print that is not there
 // yet.
-class DenseUse::Load {
+class DenseLoad {
 public:
-    Load(const Reference &reference, DenseFile &file) : reference_(reference), file_(file)
+    DenseLoad(const Reference &reference, DenseFile &file) : reference_(reference), file_(file)
     {
         // Sized up front, so that filling them in moves nothing the
         // comparison is reading.
@@ -109,9 +109,9 @@ public:
             run(); // no thread to be had: read them all first
         }
     }
-    Load(const Load &) = delete;
-    Load &operator=(const Load &) = delete;
-    ~Load()
+    DenseLoad(const DenseLoad &) = delete;
+    DenseLoad &operator=(const DenseLoad &) = delete;
+    ~DenseLoad()
     {
         if (thread_.joinable())
             thread_.join();
@@ -122,6 +122,15 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [&] { return arrived_[i] || done_; });
         return arrived_[i];
+    }
+
+    // Whether the prints were read and can be trusted, once they are; for
+    // the comparisons that did not start the read.
+    bool outcome()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return done_; });
+        return ok_;
     }
 
     // Whether the prints were read; rethrows what reading them threw.
@@ -150,6 +159,7 @@ private:
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             done_ = true;
+            ok_ = read_ && !error_;
         }
         changed_.notify_all();
     }
@@ -214,6 +224,7 @@ private:
     std::condition_variable changed_;
     std::vector<bool> arrived_; // per print
     bool done_ = false;         // no more will come
+    bool ok_ = false;           // once done
     bool read_ = false;
     std::exception_ptr error_;
 };
@@ -224,21 +235,31 @@ DenseUse::DenseUse(References &references, std::shared_ptr<Reference> reference)
     Reference &r = *reference_;
     r.lastUsed_ = ++references_.uses_;
     std::unique_lock<std::mutex> lock(r.mutex_);
-    r.changed_.wait(lock, [&] { return r.state_ != Reference::State::Reading; });
-    if (r.state_ == Reference::State::Read) {
+    switch (r.state_) {
+    case Reference::State::Read:
         dense_ = r.dense_;
         return;
-    }
-    if (r.state_ == Reference::State::Unreadable)
+    case Reference::State::Unreadable:
         return;
+    case Reference::State::Reading:
+        load_ = r.loading_;
+        dense_ = r.loadingFile_;
+        return;
+    case Reference::State::NotRead:
+        break;
+    }
     r.state_ = Reference::State::Reading;
     lock.unlock();
     try {
         auto file = std::make_shared<DenseFile>();
-        load_ = std::make_unique<Load>(r, *file);
-        dense_ = std::move(file);
-    } catch (...) {
+        auto load = std::make_shared<DenseLoad>(r, *file);
         lock.lock();
+        r.loading_ = load_ = std::move(load);
+        r.loadingFile_ = dense_ = std::move(file);
+        reads_ = true;
+    } catch (...) {
+        if (!lock.owns_lock())
+            lock.lock();
         r.state_ = Reference::State::NotRead;
         lock.unlock();
         r.changed_.notify_all();
@@ -248,7 +269,7 @@ DenseUse::DenseUse(References &references, std::shared_ptr<Reference> reference)
 
 DenseUse::~DenseUse()
 {
-    if (!load_)
+    if (!reads_)
         return;
     try {
         finish();
@@ -263,6 +284,14 @@ bool DenseUse::finish()
     if (!load_)
         return dense_ != nullptr;
     Reference &r = *reference_;
+    if (!reads_) {
+        const bool read = load_->outcome();
+        load_.reset();
+        if (!read)
+            dense_.reset();
+        return read;
+    }
+    reads_ = false;
     bool read = false;
     std::exception_ptr error;
     try {
@@ -270,7 +299,6 @@ bool DenseUse::finish()
     } catch (...) {
         error = std::current_exception();
     }
-    load_.reset();
     {
         const std::lock_guard<std::mutex> lock(r.mutex_);
         // A failure to allocate says nothing of the file: the next
@@ -278,8 +306,11 @@ bool DenseUse::finish()
         r.state_ = error ? Reference::State::NotRead : read ? Reference::State::Read : Reference::State::Unreadable;
         if (read)
             r.dense_ = dense_;
+        r.loading_.reset();
+        r.loadingFile_.reset();
     }
     r.changed_.notify_all();
+    load_.reset();
     if (error)
         std::rethrow_exception(error);
     if (!read) {

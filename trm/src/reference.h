@@ -20,6 +20,7 @@
 namespace trm {
 
 class References;
+class DenseLoad;
 
 class Reference {
 public:
@@ -48,6 +49,9 @@ private:
     std::condition_variable changed_;
     State state_ = State::NotRead;
     std::shared_ptr<const DenseFile> dense_;
+    // While Reading: the read, which other comparisons follow print by print.
+    std::shared_ptr<DenseLoad> loading_;
+    std::shared_ptr<const DenseFile> loadingFile_;
     std::atomic<std::uint64_t> lastUsed_{0};
 };
 
@@ -92,9 +96,9 @@ constexpr std::int64_t kAudibleBucketMs = static_cast<std::int64_t>(2000 * outli
 std::int64_t audibleMs(const Outline &o);
 
 // One comparison's hold on a reference's prints: there already, being read
-// by this comparison (which then compares while a thread of its own reads
-// them, and publishes them once read), or unreadable. While another
-// comparison reads them, waits for it.
+// (a thread of its own reads them while the comparisons that need them
+// follow it print by print; the comparison that started it publishes them
+// once read), or unreadable.
 class DenseUse {
 public:
     DenseUse(References &references, std::shared_ptr<Reference> reference);
@@ -112,12 +116,11 @@ public:
     bool finish();
 
 private:
-    class Load;
-
     References &references_;
     std::shared_ptr<Reference> reference_;
     std::shared_ptr<const DenseFile> dense_; // null: unreadable
-    std::unique_ptr<Load> load_;             // while this use reads them
+    std::shared_ptr<DenseLoad> load_;        // while they are read
+    bool reads_ = false;                     // whether this use started the read
 };
 
 } // namespace trm

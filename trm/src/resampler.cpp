@@ -72,20 +72,23 @@ std::vector<float> buildTable(double step, int halfTaps, int phases)
     return table;
 }
 
-// Building a table costs more than converting a window, and a folder mostly
-// holds one rate, so the last table built is kept.
+// Building a table costs more than converting a window, and a folder holds
+// few rates, so each conversion's table is built once (while the threads
+// that read files at other rates at once would otherwise build theirs in
+// turn, each time); past a few dozen, the oldest goes.
 std::shared_ptr<const std::vector<float>> tableFor(long from, long to, double step, int halfTaps, int phases)
 {
+    constexpr std::size_t kMaxTables = 32;
     static std::mutex mutex;
-    static long lastFrom = 0, lastTo = 0;
-    static std::shared_ptr<const std::vector<float>> last;
+    static std::vector<std::pair<std::pair<long, long>, std::shared_ptr<const std::vector<float>>>> tables;
     const std::lock_guard<std::mutex> lock(mutex);
-    if (!last || from != lastFrom || to != lastTo) {
-        last = std::make_shared<const std::vector<float>>(buildTable(step, halfTaps, phases));
-        lastFrom = from;
-        lastTo = to;
-    }
-    return last;
+    for (const auto &[rates, table] : tables)
+        if (rates == std::pair{from, to})
+            return table;
+    if (tables.size() >= kMaxTables)
+        tables.erase(tables.begin());
+    tables.push_back({{from, to}, std::make_shared<const std::vector<float>>(buildTable(step, halfTaps, phases))});
+    return tables.back().second;
 }
 
 } // namespace
