@@ -101,6 +101,9 @@ std::unique_ptr<Cache> Cache::open(const std::string &path)
     sqlite3_exec(db, kPageSize, nullptr, nullptr, nullptr);
     sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    // The log goes into the database at 4 MiB, as it did at SQLite's
+    // default of 1000 pages when pages were 4 KiB.
+    sqlite3_exec(db, "PRAGMA wal_autocheckpoint=256", nullptr, nullptr, nullptr);
     // A read-only cache may still be read.
     sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
     sqlite3_exec(db, kOldTables, nullptr, nullptr, nullptr);
