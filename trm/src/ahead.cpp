@@ -37,9 +37,9 @@ void Ahead::announce(std::vector<std::string> paths)
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         for (std::string &p : paths) {
-            seqOf_.emplace(p, firstSeq_ + jobs_.size());
             auto job = std::make_shared<Job>();
             job->path = std::move(p);
+            seqOf_.emplace(job->path, firstSeq_ + jobs_.size());
             jobs_.push_back(std::move(job));
         }
         // No thread to be had: the calls read their files themselves.

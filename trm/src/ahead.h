@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -78,7 +79,9 @@ private:
     std::condition_variable changed_;
     Jobs jobs_;
     std::uint64_t firstSeq_ = 0; // of jobs_.front()
-    std::unordered_multimap<std::string, std::uint64_t> seqOf_;
+    // Keyed by the job's own path, which stays where it is while the job is
+    // announced: a folder of 100,000 files kept every path twice.
+    std::unordered_multimap<std::string_view, std::uint64_t> seqOf_;
     std::size_t held_ = 0;
     std::uint64_t moves_ = 0;
     std::atomic<bool> stopping_{false};

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "analysis.h"
+#include "cache_format.h"
 #include "remembered.h"
 
 #include <cstdint>
@@ -25,9 +26,6 @@ namespace trm {
 // What names a file's content for a comparison with it.
 std::uint64_t fileKey(const std::string &path, const FileId &id);
 
-std::string serialise(const Remembered &r);
-std::optional<Remembered> deserialise(const std::string &bytes);
-
 class Cache {
 public:
     // Null when the database cannot be opened or set up.
@@ -43,7 +41,7 @@ public:
     void store(const char *path, const FileId &id, int format, const Remembered &r);
 
     // Entries not used for this long go, and past this many the least
-    // recently used: about 3 KiB each on average, at most a few hundred MiB.
+    // recently used: about 1.5 KiB each on average, at most a few hundred MiB.
     static constexpr std::int64_t kMaxIdleSeconds = 180 * 24 * 3600;
     static constexpr std::int64_t kMaxEntries = 200'000;
 

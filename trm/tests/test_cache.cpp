@@ -185,13 +185,28 @@ TEST(Cache, NoFaultOfItChangesATextOrFailsAFile)
         {"entries of another version",
          [](const std::string &db) {
              fill(db);
-             sql(db, "UPDATE analyses_1 SET data = x'63' || substr(data, 2)");
+             sql(db, "UPDATE analyses_2 SET data = x'63' || substr(data, 2)");
              return db;
          }},
         {"entries cut short",
          [](const std::string &db) {
              fill(db);
-             sql(db, "UPDATE analyses_1 SET data = substr(data, 1, length(data) / 2)");
+             sql(db, "UPDATE analyses_2 SET data = substr(data, 1, length(data) / 2)");
+             return db;
+         }},
+        {"entries of the layout before, for the same paths",
+         [](const std::string &db) {
+             sql(db, "CREATE TABLE analyses_1 (path BLOB NOT NULL, format INTEGER NOT NULL, device INTEGER,"
+                     " inode INTEGER, size INTEGER, modified INTEGER, changed INTEGER, seen INTEGER, data BLOB,"
+                     " PRIMARY KEY (path, format)) WITHOUT ROWID");
+             for (const std::string &f : folders()[0]) {
+                 struct stat st {};
+                 ::stat(f.c_str(), &st);
+                 const std::string row = "INSERT OR REPLACE INTO analyses_1 VALUES ('" + f + "', 0, " +
+                                         std::to_string(st.st_dev) + ", " + std::to_string(st.st_ino) + ", " +
+                                         std::to_string(st.st_size) + ", 0, 0, 0, x'0100')";
+                 sql(db, row.c_str());
+             }
              return db;
          }},
         {"read-only, holding other files",
