@@ -235,6 +235,8 @@ DenseUse::DenseUse(References &references, std::shared_ptr<Reference> reference)
     Reference &r = *reference_;
     r.lastUsed_ = ++references_.uses_;
     std::unique_lock<std::mutex> lock(r.mutex_);
+    // A read just begun is followed once it has a thread.
+    r.changed_.wait(lock, [&] { return r.state_ != Reference::State::Reading || r.loading_; });
     switch (r.state_) {
     case Reference::State::Read:
         dense_ = r.dense_;
@@ -257,6 +259,8 @@ DenseUse::DenseUse(References &references, std::shared_ptr<Reference> reference)
         r.loading_ = load_ = std::move(load);
         r.loadingFile_ = dense_ = std::move(file);
         reads_ = true;
+        lock.unlock();
+        r.changed_.notify_all();
     } catch (...) {
         if (!lock.owns_lock())
             lock.lock();
