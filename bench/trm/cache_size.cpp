@@ -108,7 +108,8 @@ int main(int argc, char **argv)
     const double unused = query(db, "SELECT sum(unused) FROM dbstat");
     sqlite3_close(db);
     const std::string second = search(argv[1], items, cache);
-    std::printf("| after one search of %zu files (%.0f entries) | bytes per file |\n|---|---|\n", items.size(), entries);
+    std::printf("| after one search of %zu files (%.0f entries) | bytes per file |\n|---|---|\n", items.size(),
+                entries);
     std::printf("| the database | %.0f |\n", bytes / files);
     std::printf("| what is remembered of each file | %.0f |\n", data / files);
     std::printf("| its path | %.0f |\n", paths / files);

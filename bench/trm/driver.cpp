@@ -633,15 +633,15 @@ int stability(const char *libPath, const std::vector<Item> &items)
             }
 
     struct Counts {
-        long copies = 0, copiesIn = 0, remix20 = 0, remix20In = 0, remix30 = 0, remix30In = 0, apart = 0,
-             apartIn = 0, failed = 0;
+        long copies = 0, copiesIn = 0, remix20 = 0, remix20In = 0, remix30 = 0, remix30In = 0, apart = 0, apartIn = 0,
+             failed = 0;
         std::map<std::string, std::pair<long, long>> family; // variant -> in, of
         std::map<std::string, long> apartCases;
     };
     std::vector<Counts> counts(orders.size());
     for (std::size_t k = 0; k < orders.size(); ++k) {
         const std::vector<Item> &r = results[k];
-        std::map<std::string, std::map<std::string, long>> votes; // recording -> text -> copies
+        std::map<std::string, std::map<std::string, long>> votes;           // recording -> text -> copies
         std::map<std::pair<std::string, std::string>, std::string> short20; // recording, format -> text
         for (const Item &it : r) {
             if (it.result != 0)
@@ -691,8 +691,7 @@ int stability(const char *libPath, const std::vector<Item> &items)
         std::printf("| %s | %ld/%ld (%.1f %%) | %ld/%ld (%.1f %%) | %ld/%ld (%.1f %%) | %ld/%ld%s | %ld |\n",
                     k == 0 ? "folder order" : ("shuffled (seed " + std::to_string(k) + ")").c_str(), c.copiesIn,
                     c.copies, share(c.copiesIn, c.copies), c.remix20In, c.remix20, share(c.remix20In, c.remix20),
-                    c.remix30In, c.remix30, share(c.remix30In, c.remix30), c.apartIn, c.apart, cases.c_str(),
-                    c.failed);
+                    c.remix30In, c.remix30, share(c.remix30In, c.remix30), c.apartIn, c.apart, cases.c_str(), c.failed);
     }
     const auto worst = [&](auto field, bool low) {
         long best = field(counts[0]);

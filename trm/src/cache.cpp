@@ -136,8 +136,7 @@ bool Cache::prepare()
                               "INSERT OR REPLACE INTO analyses_2 (key, path, format, device, inode, size, modified,"
                               " changed, seen, data) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
                               -1, &store_, nullptr) == SQLITE_OK &&
-           sqlite3_prepare_v2(db_, "UPDATE analyses_2 SET seen = ?2 WHERE key = ?1", -1, &touch_,
-                              nullptr) == SQLITE_OK;
+           sqlite3_prepare_v2(db_, "UPDATE analyses_2 SET seen = ?2 WHERE key = ?1", -1, &touch_, nullptr) == SQLITE_OK;
 }
 
 void Cache::prune()

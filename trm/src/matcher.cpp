@@ -189,8 +189,8 @@ std::string Matcher::sign(Analysis &a, const char *path, Remembered *learn)
     takeOutline(a);
     if (!a.outline)
         return {};
-    const Group *g =
-        place(NewFile{*a.outline, a.search ? &*a.search : nullptr, path, *a.source, a.format->open}, &a, learn, firstKey);
+    const Group *g = place(NewFile{*a.outline, a.search ? &*a.search : nullptr, path, *a.source, a.format->open}, &a,
+                           learn, firstKey);
     if (!g)
         return {};
     if (a.digest)
@@ -223,9 +223,8 @@ Matcher::Placement Matcher::recall(const Remembered &r, Outline &o)
             if (ref.unreadable())
                 return out;
             const std::optional<FileId> id = fileIdOf(ref.path.c_str());
-            const auto it = std::find_if(r.comparisons.begin(), r.comparisons.end(), [&](const auto &k) {
-                return k.first == ref.firstKey && k.delta == c.delta;
-            });
+            const auto it = std::find_if(r.comparisons.begin(), r.comparisons.end(),
+                                         [&](const auto &k) { return k.first == ref.firstKey && k.delta == c.delta; });
             if (!ref.firstKey || !id || fileKey(ref.path, *id) != ref.firstKey || it == r.comparisons.end()) {
                 missing = true;
                 out.kind = Outcome::Kind::StreamFailed; // stops the choice

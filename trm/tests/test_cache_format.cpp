@@ -62,8 +62,8 @@ void expectSame(const trm::Remembered &a, const trm::Remembered &b)
         EXPECT_EQ(r.compared, s.compared);
         EXPECT_EQ(r.places, s.places);
         EXPECT_EQ(r.heard, s.heard);
-        for (const auto &[x, y] : {std::pair{c.delta, d.delta}, std::pair{r.worst, s.worst},
-                                   std::pair{r.mean, s.mean}, std::pair{r.shapes.gainDb, s.shapes.gainDb}})
+        for (const auto &[x, y] : {std::pair{c.delta, d.delta}, std::pair{r.worst, s.worst}, std::pair{r.mean, s.mean},
+                                   std::pair{r.shapes.gainDb, s.shapes.gainDb}})
             EXPECT_EQ(bitsOf(x), bitsOf(y)) << x;
         const long xs[] = {r.shapes.added,      r.shapes.heardTheirs, r.shapes.lost,      r.shapes.heardMine,
                            r.shapes.linesAdded, r.shapes.linesTheirs, r.shapes.linesLost, r.shapes.linesMine};

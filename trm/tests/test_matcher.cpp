@@ -569,14 +569,10 @@ TEST(Matcher, ComparisonsMadeAheadAreTheOnesItsCallWouldMake)
     Track failing{kSongSeconds, kSong};
     failing.decodableSeconds = kSongSeconds / 2;
     const std::vector<std::pair<std::string, Track>> sequence = {
-        {"song", {kSongSeconds, kSong}},
-        {"song, softer", {kSongSeconds, scaled(0.5f, kSong)}},
-        {"other", {kSongSeconds, song2}},
-        {"song, spliced", {kSongSeconds, spliced(10, 5)}},
-        {"song, failing half-way", failing},
-        {"other, padded", {kSongSeconds + 1, padded(1, song2)}},
-        {"silence", {kSongSeconds, kSilence}},
-        {"song, padded", {kSongSeconds + 2, padded(2, kSong)}},
+        {"song", {kSongSeconds, kSong}},       {"song, softer", {kSongSeconds, scaled(0.5f, kSong)}},
+        {"other", {kSongSeconds, song2}},      {"song, spliced", {kSongSeconds, spliced(10, 5)}},
+        {"song, failing half-way", failing},   {"other, padded", {kSongSeconds + 1, padded(1, song2)}},
+        {"silence", {kSongSeconds, kSilence}}, {"song, padded", {kSongSeconds + 2, padded(2, kSong)}},
     };
     trm::Matcher itself, ahead;
     const trm::Format format = trackFormat();
