@@ -7,7 +7,6 @@
 #include "fft.h"
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -109,6 +108,16 @@ struct Agreement {
     double rate() const { return bits ? static_cast<double>(errors) / static_cast<double>(bits) : 0.0; }
 };
 
+// The bits set in a word. The library is built for processors without a
+// population count instruction, where std::popcount is a call out of line;
+// this stays inline, and the anchor searches spend most of their time here.
+inline int bitsSet(std::uint32_t v)
+{
+    v = v - ((v >> 1) & 0x55555555u);
+    v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+    return static_cast<int>((((v + (v >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
+}
+
 // The print against the stretch's words from `first` on, every fp::kStride.
 template <int N>
 Agreement compare(const Print<N> &p, const Stretch &s, int first)
@@ -122,7 +131,7 @@ Agreement compare(const Print<N> &p, const Stretch &s, int first)
                 a.errors += 32, a.bits += 32;
             continue;
         }
-        a.errors += std::popcount(p.bits[i] ^ s.bits[first + i * fp::kStride]);
+        a.errors += bitsSet(p.bits[i] ^ s.bits[first + i * fp::kStride]);
         a.bits += 32;
     }
     return a;

@@ -42,6 +42,16 @@ double bitErrorRate(const trm::Stretch &a, const trm::Stretch &b)
     return errors / (32.0 * a.size());
 }
 
+TEST(Fingerprint, CountsTheBitsThatDifferAsThePopulationCountDoes)
+{
+    std::vector<std::uint32_t> words = {0, 1, 0x80000000u, 0xffffffffu, 0x55555555u, 0xaaaaaaaau, 0x0f0f0f0fu};
+    std::mt19937 rng(7);
+    for (int i = 0; i < 1000; ++i)
+        words.push_back(static_cast<std::uint32_t>(rng()));
+    for (const std::uint32_t w : words)
+        EXPECT_EQ(trm::bitsSet(w), std::popcount(w)) << w;
+}
+
 TEST(Fingerprint, IgnoresGainAndTellsUnrelatedSignalsApart)
 {
     const std::vector<float> signal = noise(1, kLength);
