@@ -104,7 +104,8 @@ public:
     DenseUse(References &references, std::shared_ptr<Reference> reference);
     DenseUse(const DenseUse &) = delete;
     DenseUse &operator=(const DenseUse &) = delete;
-    // Finishes a read that was not finished: what it read is dropped.
+    // Finishes a read this use started, where the comparison ended without
+    // finish() (a throw), so that the comparisons following it are told.
     ~DenseUse();
 
     bool unreadable() const { return !dense_; }
