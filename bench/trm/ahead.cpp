@@ -6,80 +6,36 @@
 // unchanged corpus, at all threads and at one.
 //
 //   ahead LIB MANIFEST
-#include <dlfcn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "fresh_load.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-using Entry = int (*)(const char *, char *, int, const char *, int);
-using Announce = int (*)(const char *const *, int);
-
-struct Item {
-    std::string format, path;
-};
+using trmbench::Item;
 
 // Peak resident memory of the last run's process, in MiB.
 double g_peakMib = 0;
 
-// In a child, so that each run is a fresh load with its own TRM_THREADS:
-// the texts (one line per file), and the seconds taken.
+// A fresh load with its own TRM_THREADS (0: unset) and cache: the texts
+// (one line per file), and the seconds taken.
 std::pair<std::string, double> run(const char *lib, const std::vector<Item> &items, int threads, bool announce,
                                    const std::string &cache = "")
 {
-    char name[] = "/tmp/trm-ahead-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0)
-        return {};
-    const auto t0 = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (threads > 0)
-            setenv("TRM_THREADS", std::to_string(threads).c_str(), 1);
-        if (!cache.empty())
-            setenv("TRM_CACHE", cache.c_str(), 1);
-        void *h = dlopen(lib, RTLD_NOW | RTLD_LOCAL);
-        if (!h)
-            _exit(1);
-        const auto mp3 = reinterpret_cast<Entry>(dlsym(h, "MP3_generateTRM"));
-        const auto ogg = reinterpret_cast<Entry>(dlsym(h, "OggVorbis_generateTRM"));
-        const auto ahead = reinterpret_cast<Announce>(dlsym(h, "TRM_announceFiles"));
-        if (announce && ahead) {
-            std::vector<const char *> paths;
-            for (const Item &it : items)
-                paths.push_back(it.path.c_str());
-            ahead(paths.data(), static_cast<int>(paths.size()));
-        }
-        std::string out;
-        for (const Item &it : items) {
-            char text[40] = "";
-            const int r = (it.format == "mp3" ? mp3 : ogg)(it.path.c_str(), text, 0, "", 0);
-            out += r == 0 ? text : "failed";
-            out += '\n';
-        }
-        _exit(write(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size()) ? 0 : 1);
-    }
-    rusage usage{};
-    wait4(pid, nullptr, 0, &usage);
-    g_peakMib = static_cast<double>(usage.ru_maxrss) / 1024;
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    close(fd);
-    std::ifstream in(name);
-    std::stringstream texts;
-    texts << in.rdbuf();
-    unlink(name);
-    return {texts.str(), seconds};
+    std::vector<std::pair<std::string, std::string>> env;
+    if (threads > 0)
+        env.push_back({"TRM_THREADS", std::to_string(threads)});
+    if (!cache.empty())
+        env.push_back({"TRM_CACHE", cache});
+    const trmbench::Load load = trmbench::signInFreshLoad(lib, items, announce, env);
+    g_peakMib = load.peakMib;
+    return {load.texts, load.seconds};
 }
 
 } // namespace
@@ -90,16 +46,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s LIB MANIFEST\n", argv[0]);
         return 2;
     }
-    std::vector<Item> items;
-    std::ifstream in(argv[2]);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream fields(line);
-        std::string f[5];
-        for (std::string &x : f)
-            std::getline(fields, x, '\t');
-        if (f[1] != "long")
-            items.push_back({f[0], f[4]});
-    }
+    const std::vector<Item> items = trmbench::readManifest(argv[2]);
     setvbuf(stdout, nullptr, _IOLBF, 0);
     unsetenv("TRM_CACHE");
     const int cores = static_cast<int>(std::thread::hardware_concurrency());

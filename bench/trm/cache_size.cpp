@@ -5,58 +5,25 @@
 // gives the same texts.
 //
 //   cache_size LIB MANIFEST
-#include <dlfcn.h>
+#include "fresh_load.h"
+
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Entry = int (*)(const char *, char *, int, const char *, int);
-using Announce = int (*)(const char *const *, int);
+using trmbench::Item;
 
-struct Item {
-    std::string format, path;
-};
-
-// In a child, a fresh load: the texts, one line per file.
+// A fresh load into `cache`, every file announced: the texts, one line per
+// file.
 std::string search(const char *lib, const std::vector<Item> &items, const std::string &cache)
 {
-    const std::string out = cache + ".texts";
-    if (const pid_t pid = fork(); pid == 0) {
-        setenv("TRM_CACHE", cache.c_str(), 1);
-        void *h = dlopen(lib, RTLD_NOW | RTLD_LOCAL);
-        if (!h)
-            _exit(1);
-        const auto mp3 = reinterpret_cast<Entry>(dlsym(h, "MP3_generateTRM"));
-        const auto ogg = reinterpret_cast<Entry>(dlsym(h, "OggVorbis_generateTRM"));
-        if (const auto ahead = reinterpret_cast<Announce>(dlsym(h, "TRM_announceFiles"))) {
-            std::vector<const char *> paths;
-            for (const Item &it : items)
-                paths.push_back(it.path.c_str());
-            ahead(paths.data(), static_cast<int>(paths.size()));
-        }
-        std::ofstream texts(out);
-        for (const Item &it : items) {
-            char text[40] = "";
-            texts << ((it.format == "mp3" ? mp3 : ogg)(it.path.c_str(), text, 0, "", 0) == 0 ? text : "failed") << '\n';
-        }
-        _exit(texts ? 0 : 1);
-    } else {
-        waitpid(pid, nullptr, 0);
-    }
-    std::ifstream in(out);
-    std::stringstream texts;
-    texts << in.rdbuf();
-    return texts.str();
+    return trmbench::signInFreshLoad(lib, items, true, {{"TRM_CACHE", cache}}).texts;
 }
 
 // One number a query gives; -1 when it fails (dbstat may be missing).
@@ -78,16 +45,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s LIB MANIFEST\n", argv[0]);
         return 2;
     }
-    std::vector<Item> items;
-    std::ifstream in(argv[2]);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream fields(line);
-        std::string f[5];
-        for (std::string &x : f)
-            std::getline(fields, x, '\t');
-        if (f[1] != "long")
-            items.push_back({f[0], f[4]});
-    }
+    const std::vector<Item> items = trmbench::readManifest(argv[2]);
     char folder[] = "/tmp/trm-cache-size-XXXXXX";
     if (!mkdtemp(folder))
         return 1;

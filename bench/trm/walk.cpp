@@ -8,10 +8,7 @@
 //
 //   walk LIB MANIFEST
 #include "decoder_mpg123.h"
-
-#include <dlfcn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "fresh_load.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,12 +23,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Entry = int (*)(const char *, char *, int, const char *, int);
-using Announce = int (*)(const char *const *, int);
-
-struct Item {
-    std::string format, recording, variant, path;
-};
+using trmbench::Item;
 
 double seconds(const std::function<void()> &work)
 {
@@ -46,47 +38,13 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// In a child, so that each run is a fresh load that reads TRM_MPEG_WALK
-// anew: the texts, one line per file.
+// A fresh load, which reads TRM_MPEG_WALK anew: the texts, one line per file.
 std::string sign(const char *lib, const std::vector<Item> &items, bool walk, bool announce)
 {
-    char name[] = "/tmp/trm-walk-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0)
-        return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (walk)
-            setenv("TRM_MPEG_WALK", "1", 1);
-        setenv("TRM_THREADS", "6", 1);
-        void *h = dlopen(lib, RTLD_NOW | RTLD_LOCAL);
-        if (!h)
-            _exit(1);
-        const auto mp3 = reinterpret_cast<Entry>(dlsym(h, "MP3_generateTRM"));
-        const auto ogg = reinterpret_cast<Entry>(dlsym(h, "OggVorbis_generateTRM"));
-        const auto ahead = reinterpret_cast<Announce>(dlsym(h, "TRM_announceFiles"));
-        if (announce && ahead) {
-            std::vector<const char *> paths;
-            for (const Item &it : items)
-                paths.push_back(it.path.c_str());
-            ahead(paths.data(), static_cast<int>(paths.size()));
-        }
-        std::string out;
-        for (const Item &it : items) {
-            char text[40] = "";
-            const int r = (it.format == "mp3" ? mp3 : ogg)(it.path.c_str(), text, 0, "", 0);
-            out += r == 0 ? text : "failed";
-            out += '\n';
-        }
-        _exit(write(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size()) ? 0 : 1);
-    }
-    waitpid(pid, nullptr, 0);
-    close(fd);
-    std::ifstream in(name);
-    std::stringstream texts;
-    texts << in.rdbuf();
-    unlink(name);
-    return texts.str();
+    std::vector<std::pair<std::string, std::string>> env = {{"TRM_THREADS", "6"}};
+    if (walk)
+        env.push_back({"TRM_MPEG_WALK", "1"});
+    return trmbench::signInFreshLoad(lib, items, announce, env).texts;
 }
 
 } // namespace
@@ -98,16 +56,7 @@ int main(int argc, char **argv)
         return 2;
     }
     const char *lib = argv[1];
-    std::vector<Item> items;
-    std::ifstream in(argv[2]);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream fields(line);
-        std::string f[5];
-        for (std::string &x : f)
-            std::getline(fields, x, '\t');
-        if (f[1] != "long")
-            items.push_back({f[0], f[1], f[2], f[4]});
-    }
+    const std::vector<Item> items = trmbench::readManifest(argv[2]);
     setvbuf(stdout, nullptr, _IOLBF, 0);
     unsetenv("TRM_CACHE");
 
