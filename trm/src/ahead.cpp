@@ -1,5 +1,6 @@
 #include "ahead.h"
 
+#include "side_reads.h"
 #include "vector_state.h"
 
 #include <sched.h>
@@ -10,10 +11,26 @@
 #include <system_error>
 
 namespace trm {
+namespace {
 
-Ahead::Ahead(unsigned threads, std::size_t window, Analyser analyser, Reviser reviser)
+// Files held that would open a group, whose prints are read ahead: in a
+// folder of a recording's copies the first few also look like openers until
+// the first one opens the recording's group.
+constexpr std::size_t kOpenersAhead = 2;
+
+unsigned machineCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+    return cores > 0 ? static_cast<unsigned>(cores) : std::thread::hardware_concurrency();
+}
+
+} // namespace
+
+Ahead::Ahead(unsigned threads, std::size_t window, Analyser analyser, Reviser reviser, Reviser opener)
     : threadCount_(threads), window_(std::max<std::size_t>(window, 1)), analyser_(std::move(analyser)),
-      reviser_(std::move(reviser))
+      reviser_(std::move(reviser)), opener_(std::move(opener))
 {
 }
 
@@ -131,23 +148,33 @@ void Ahead::run()
 {
     // A new thread may start with whatever vector state creating it left.
     clearUpperVectorState();
+    // Half the cores busy with files already, and reads of their own on
+    // more threads would only crowd the others.
+    const SideReads sideReads(2 * threadCount_ <= machineCores());
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         std::shared_ptr<Job> job;
-        bool revising = false;
+        bool revising = false, opening = false;
         changed_.wait(lock, [&] {
             if (stopping_)
                 return true;
-            // The file the calls come to first: one to read, or one held
-            // that is behind what it depends on.
+            // The file the calls come to first: one to read, one held that
+            // is behind what it depends on, or one of the first few held
+            // that would open a group, as the files after it will need what
+            // it reads.
             const std::size_t n = std::min(window_, jobs_.size());
+            std::size_t openers = 0;
             for (std::size_t i = 0; i < n; ++i) {
                 const Job &j = *jobs_[i];
-                revising = reviser_ && j.state == Job::State::Ready && j.result && j.seen < moves_;
-                if (j.state == Job::State::Waiting || revising) {
+                const bool ready = j.state == Job::State::Ready && j.result;
+                revising = reviser_ && ready && j.seen < moves_;
+                const bool opens = ready && !revising && j.result->opensGroup;
+                opening = opener_ && opens && !j.opened && openers < kOpenersAhead;
+                if (j.state == Job::State::Waiting || revising || opening) {
                     job = jobs_[i];
                     return true;
                 }
+                openers += opens;
             }
             return false;
         });
@@ -156,11 +183,12 @@ void Ahead::run()
         job->state = Job::State::Running;
         job->seen = moves_;
         const auto wanted = [&] { return !job->dropped && !stopping_; };
-        if (revising) {
+        if (revising || opening) {
+            job->opened = job->opened || opening;
             Analysis &held = *job->result;
             lock.unlock();
             try {
-                reviser_(held, job->path.c_str(), wanted);
+                (opening ? opener_ : reviser_)(held, job->path.c_str(), wanted);
             } catch (...) {
                 // What it had stays; the call does the rest itself.
             }
@@ -220,10 +248,7 @@ unsigned aheadThreads()
         if (end != v && *end == '\0' && n >= 1 && n <= 1024)
             return n == 1 ? 0 : static_cast<unsigned>(n);
     }
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
-    const unsigned n = cores > 0 ? static_cast<unsigned>(cores) : std::thread::hardware_concurrency();
+    const unsigned n = machineCores();
     return n > 1 ? n : 0;
 }
 

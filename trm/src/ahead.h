@@ -31,8 +31,9 @@ public:
     using Reviser = std::function<void(Analysis &, const char *path, const std::function<bool()> &wanted)>;
 
     // `threads` 0 reads nothing ahead: announcements are ignored. The
-    // threads start with the first announcement.
-    Ahead(unsigned threads, std::size_t window, Analyser analyser, Reviser reviser = {});
+    // threads start with the first announcement. `opener` reads ahead for an
+    // analysis held whose call would open a group, for the first few such.
+    Ahead(unsigned threads, std::size_t window, Analyser analyser, Reviser reviser = {}, Reviser opener = {});
     // Drops what is announced and waits for the files in hand.
     ~Ahead();
     Ahead(const Ahead &) = delete;
@@ -62,6 +63,7 @@ private:
         std::atomic<bool> dropped{false};
         std::unique_ptr<Analysis> result;
         std::uint64_t seen = 0; // of moves_, when it was last worked on
+        bool opened = false;    // whether `opener_` has been at it
     };
     using Jobs = std::deque<std::shared_ptr<Job>>;
 
@@ -75,6 +77,7 @@ private:
     const std::size_t window_;
     const Analyser analyser_;
     const Reviser reviser_;
+    const Reviser opener_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     Jobs jobs_;

@@ -77,6 +77,11 @@ struct Analysis {
     std::vector<Candidate> candidates;
     std::uint32_t candidatesUpTo = 0;
     std::vector<Outcome> outcomes;
+    // Whether no group open so far takes it, so that its call would open
+    // one; and then, perhaps, its own compared prints, read ahead for the
+    // comparisons with that group (null: unreadable).
+    bool opensGroup = false;
+    std::optional<std::shared_ptr<const DenseFile>> ownPrints;
     // What a cache remembered of the file; then it was not opened.
     std::optional<Remembered> remembered;
 

@@ -46,8 +46,8 @@ std::unique_ptr<trm::Analysis> analyseAhead(const char *path, trm::Cache *cache)
 // Files analysed and held ahead, per analysing thread: enough that no
 // thread waits for the calls to catch up, few enough that what they hold
 // (an open decoder each) stays within a few tens of MiB.
-constexpr std::size_t kWindowPerThread = 2;
-constexpr std::size_t kMaxWindow = 48;
+constexpr std::size_t kWindowPerThread = 6;
+constexpr std::size_t kMaxWindow = 96;
 
 // The library's own statics that the analysing threads use are made before
 // the pool, so that they are destroyed after it: at unload no thread runs.
@@ -74,6 +74,9 @@ struct State {
                      },
                      [this](trm::Analysis &a, const char *path, const std::function<bool()> &wanted) {
                          matcher.workAhead(a, path, wanted);
+                     },
+                     [this](trm::Analysis &a, const char *path, const std::function<bool()> &wanted) {
+                         matcher.readAhead(a, path, wanted);
                      }};
 };
 

@@ -1,5 +1,6 @@
 #include "comparison.h"
 
+#include "side_reads.h"
 #include "stretches_ahead.h"
 
 #include <algorithm>
@@ -142,7 +143,7 @@ Outcome compare(const NewFile &file, const Candidate &c, References &references,
         // The new file's side is read by two sources where they read the
         // same.
         std::optional<StretchesAhead> ahead;
-        if (source->seeksExactly())
+        if (source->seeksExactly() && sideReadsAllowed())
             if (std::unique_ptr<AudioSource> second = file.fresh())
                 ahead.emplace(std::move(second), file.outline, ref.outline, c.delta);
         r = compareDense(

@@ -64,24 +64,40 @@ void Matcher::workAhead(Analysis &a, const char *path, const std::function<bool(
     const References::Nearby nearby = references_.nearby(*a.outline, a.candidatesUpTo);
     a.candidates = candidatesOf(nearby.references, *a.outline, *a.search, rules_, std::move(a.candidates));
     a.candidatesUpTo = nearby.upTo;
-    if (a.candidates.empty() || !wanted())
+    if (a.candidates.empty()) {
+        a.opensGroup = true;
+        return;
+    }
+    if (!wanted())
         return;
     const NewFile file{*a.outline, &*a.search, path, *a.source, a.format->open};
     // The very steps of its call, so that the outcomes it will ask for are
     // here; what was compared before is not compared again, and a group
     // opened since is compared when the pool comes back to the file, or by
     // the call itself.
-    choose(
+    bool stopped = false;
+    const Choice choice = choose(
         a.candidates,
         [&](const Candidate &c) {
             if (const std::optional<Outcome> made = madeAhead(&a, c))
                 return *made;
-            if (!wanted())
-                return Outcome{c.reference->index, c.delta, Outcome::Kind::StreamFailed, {}}; // stops, kept nowhere
+            if (!wanted()) {
+                stopped = true;
+                return Outcome{c.reference->index, c.delta, Outcome::Kind::StreamFailed, {}}; // kept nowhere
+            }
             a.outcomes.push_back(compare(file, c, references_, rules_));
             return a.outcomes.back();
         },
         rules_);
+    a.opensGroup = !stopped && choice.settled && !choice.group;
+    if (!a.opensGroup)
+        a.ownPrints.reset(); // some group takes it after all
+}
+
+void Matcher::readAhead(Analysis &a, const char *path, const std::function<bool()> &wanted) const
+{
+    if (a.opensGroup && !a.ownPrints && a.outline)
+        a.ownPrints = readOwnPrints(a.format->open, path, *a.outline, wanted);
 }
 
 const Matcher::Group *Matcher::findSilent(const Outline &o) const
@@ -253,15 +269,19 @@ const Matcher::Group *Matcher::place(const NewFile &file, const Analysis *ahead,
         if (p.kind == Placement::Kind::Joins)
             return p.group;
     }
-    return open(file.outline, file.path, file.open, firstKey);
+    return open(file.outline, file.path, file.open, firstKey, ahead ? ahead->ownPrints : std::nullopt);
 }
 
-const Matcher::Group *Matcher::open(const Outline &o, const char *path, Opener open, std::uint64_t firstKey)
+const Matcher::Group *Matcher::open(const Outline &o, const char *path, Opener open, std::uint64_t firstKey,
+                                    const std::optional<std::shared_ptr<const DenseFile>> &ownPrints)
 {
     const auto index = static_cast<std::uint32_t>(groups_.size());
     Group g{freshKey(o), o.durationMs, nullptr};
-    if (!o.silent)
+    if (!o.silent) {
         g.reference = std::make_shared<Reference>(index, o, path, open, firstKey);
+        if (ownPrints)
+            references_.adopt(g.reference, *ownPrints);
+    }
     groups_.push_back(std::move(g));
     if (o.silent)
         bySilentLength_[bucketOf(o.durationMs, rules_.silentToleranceMs)].push_back(index);

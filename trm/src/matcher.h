@@ -51,6 +51,10 @@ public:
     // the groups open now that its call would compare it with, and keeps
     // the outcomes in it. Stops early once `wanted` says no.
     void workAhead(Analysis &analysis, const char *path, const std::function<bool()> &wanted);
+    // Beside the calls too: reads the compared prints of an analysis that
+    // would open a group, so that the comparisons with that group need not
+    // wait for them.
+    void readAhead(Analysis &analysis, const char *path, const std::function<bool()> &wanted) const;
 
     std::size_t groupCount() const { return groups_.size(); }
 
@@ -83,7 +87,9 @@ private:
     // The group the file joins or opens; null when it does not decode.
     // `ahead` holds what was worked out ahead, if anything.
     const Group *place(const NewFile &file, const Analysis *ahead, Remembered *learn, std::uint64_t firstKey);
-    const Group *open(const Outline &outline, const char *path, Opener open, std::uint64_t firstKey);
+    // `ownPrints`: the first file's prints, when they were read ahead.
+    const Group *open(const Outline &outline, const char *path, Opener open, std::uint64_t firstKey,
+                      const std::optional<std::shared_ptr<const DenseFile>> &ownPrints = std::nullopt);
     // Where what is remembered of a file places it, as a comparison would;
     // unsettled when it does not settle it. Fills `outline`.
     Placement recall(const Remembered &remembered, Outline &outline);

@@ -1,5 +1,6 @@
 #include "reference.h"
 
+#include "side_reads.h"
 #include "vector_state.h"
 
 #include <algorithm>
@@ -78,12 +79,13 @@ namespace {
 struct Reopened {
     std::unique_ptr<AudioSource> source;
     std::optional<StretchReader> reader;
-    bool open(const Reference &r)
+    bool open(Opener opener, const std::string &path)
     {
-        if ((source = r.open(r.path.c_str())))
+        if ((source = opener(path.c_str())))
             reader = StretchReader::open(*source);
         return reader.has_value();
     }
+    bool open(const Reference &r) { return open(r.open, r.path); }
 };
 
 } // namespace
@@ -95,7 +97,8 @@ struct Reopened {
 // yet.
 class DenseLoad {
 public:
-    DenseLoad(const Reference &reference, DenseFile &file) : reference_(reference), file_(file)
+    DenseLoad(const Reference &reference, DenseFile &file)
+        : reference_(reference), file_(file), sideReads_(sideReadsAllowed())
     {
         // Sized up front, so that filling them in moves nothing the
         // comparison is reading.
@@ -151,7 +154,8 @@ private:
         try {
             Reopened one;
             if (one.open(reference_))
-                read_ = one.source->seeksExactly() && arrived_.size() > 1 ? readShared(one) : readAlone(one);
+                read_ = sideReads_ && one.source->seeksExactly() && arrived_.size() > 1 ? readShared(one)
+                                                                                   : readAlone(one);
         } catch (...) {
             read_ = false;
             error_ = std::current_exception();
@@ -219,6 +223,7 @@ private:
 
     const Reference &reference_;
     DenseFile &file_;
+    const bool sideReads_; // else by one source only
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -323,6 +328,44 @@ bool DenseUse::finish()
     }
     references_.kept(reference_, bytesOf(*dense_));
     return true;
+}
+
+std::optional<std::shared_ptr<const DenseFile>> readOwnPrints(Opener open, const std::string &path,
+                                                              const Outline &outline,
+                                                              const std::function<bool()> &wanted)
+{
+    // The steps a comparison's read of them takes with one source, so that
+    // the prints are the very same.
+    struct Stopped {};
+    auto file = std::make_shared<DenseFile>();
+    const std::size_t n = comparedCount(outline);
+    file->prints.resize(n);
+    file->shapes.resize(n);
+    Reopened one;
+    try {
+        if (!one.open(open, path))
+            return std::shared_ptr<const DenseFile>();
+        const bool read = takeDense(*one.reader, outline, *file, [&](std::size_t) {
+            if (!wanted())
+                throw Stopped{};
+        });
+        if (!read || !one.reader->trustworthy())
+            return std::shared_ptr<const DenseFile>();
+    } catch (const Stopped &) {
+        return std::nullopt;
+    }
+    return file;
+}
+
+void References::adopt(const std::shared_ptr<Reference> &reference, std::shared_ptr<const DenseFile> prints)
+{
+    {
+        const std::lock_guard<std::mutex> lock(reference->mutex_);
+        reference->state_ = prints ? Reference::State::Read : Reference::State::Unreadable;
+        reference->dense_ = prints;
+    }
+    if (prints)
+        kept(reference, bytesOf(*prints));
 }
 
 } // namespace trm

@@ -11,8 +11,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -71,6 +73,10 @@ public:
     };
     Nearby nearby(const Outline &outline, std::uint32_t from = 0) const;
 
+    // Gives a reference just opened the prints readOwnPrints() read of its
+    // file before it was one; null: they were unreadable.
+    void adopt(const std::shared_ptr<Reference> &reference, std::shared_ptr<const DenseFile> prints);
+
 private:
     friend class DenseUse;
     // Counts a reference's freshly read prints, and drops those of the
@@ -89,6 +95,13 @@ private:
     std::size_t keptBytes_ = 0;
     std::atomic<std::uint64_t> uses_{0};
 };
+
+// A file's compared prints as a comparison with it would read them, should
+// it open a group: null when they are unreadable, empty when `wanted` said
+// stop first.
+std::optional<std::shared_ptr<const DenseFile>> readOwnPrints(Opener open, const std::string &path,
+                                                              const Outline &outline,
+                                                              const std::function<bool()> &wanted);
 
 // Audible lengths this close may hold copies: a copy that lacks audio at
 // both ends is at most two trims shorter.

@@ -564,7 +564,9 @@ trm::Format trackFormat()
 TEST(Matcher, ComparisonsMadeAheadAreTheOnesItsCallWouldMake)
 {
     // Copies, an edit, a file whose stream fails and silence, in an order
-    // where some copies come before their group opens.
+    // where some copies come before their group opens; once with the prints
+    // of each file that would open a group read ahead too, as the pool does
+    // for the first few such.
     const Signal song2 = [](double t) { return chords(2, t); };
     Track failing{kSongSeconds, kSong};
     failing.decodableSeconds = kSongSeconds / 2;
@@ -574,27 +576,47 @@ TEST(Matcher, ComparisonsMadeAheadAreTheOnesItsCallWouldMake)
         {"song, failing half-way", failing},   {"other, padded", {kSongSeconds + 1, padded(1, song2)}},
         {"silence", {kSongSeconds, kSilence}}, {"song, padded", {kSongSeconds + 2, padded(2, kSong)}},
     };
-    trm::Matcher itself, ahead;
     const trm::Format format = trackFormat();
-    std::vector<std::unique_ptr<trm::Analysis>> held;
-    for (const auto &[name, track] : sequence) {
+    for (const auto &[name, track] : sequence)
         tracks()[name] = track;
-        held.push_back(trm::analyse(name.c_str(), format, true));
-    }
     const auto always = [] { return true; };
-    for (std::size_t i = 0; i < sequence.size(); ++i) {
-        const std::string &name = sequence[i].first;
-        const std::unique_ptr<trm::Analysis> own = trm::analyse(name.c_str(), format, false);
-        const std::string expected = itself.sign(*own, name.c_str());
-        // What is held is compared with the groups open now, as the pool
-        // does each time one opens.
-        for (std::size_t j = i; j < held.size(); ++j)
-            ahead.workAhead(*held[j], sequence[j].first.c_str(), always);
-        std::map<std::string, int> before = opens();
-        EXPECT_EQ(ahead.sign(*held[i], name.c_str()), expected) << name;
-        EXPECT_EQ(opens(), before) << name << ": its call read nothing that was read ahead";
+    // Per file that opened a group: its file's opens after its call.
+    const auto run = [&](bool readAhead) {
+        trm::Matcher itself, ahead;
+        std::vector<std::unique_ptr<trm::Analysis>> held;
+        for (const auto &[name, track] : sequence)
+            held.push_back(trm::analyse(name.c_str(), format, true));
+        std::map<std::string, int> opensSince;
+        for (std::size_t i = 0; i < sequence.size(); ++i) {
+            const std::string &name = sequence[i].first;
+            const std::unique_ptr<trm::Analysis> own = trm::analyse(name.c_str(), format, false);
+            const std::string expected = itself.sign(*own, name.c_str());
+            // What is held is compared with the groups open now, as the pool
+            // does each time one opens.
+            for (std::size_t j = i; j < held.size(); ++j) {
+                ahead.workAhead(*held[j], sequence[j].first.c_str(), always);
+                if (readAhead)
+                    ahead.readAhead(*held[j], sequence[j].first.c_str(), always);
+            }
+            const std::map<std::string, int> before = opens();
+            const std::size_t groups = ahead.groupCount();
+            EXPECT_EQ(ahead.sign(*held[i], name.c_str()), expected) << name << ", read ahead: " << readAhead;
+            EXPECT_EQ(opens(), before) << name << ": its call read nothing that was read ahead";
+            if (ahead.groupCount() > groups)
+                opensSince[name] = -opens()[name];
+        }
+        EXPECT_EQ(ahead.groupCount(), itself.groupCount());
+        for (auto &[name, count] : opensSince)
+            count += opens()[name];
+        return opensSince;
+    };
+    const std::map<std::string, int> lazily = run(false), readAhead = run(true);
+    // Later files were compared with these: a group whose first file's
+    // prints were read ahead does not read them again.
+    for (const char *name : {"song", "other", "song, spliced"}) {
+        ASSERT_TRUE(readAhead.contains(name)) << name;
+        EXPECT_LT(readAhead.at(name), lazily.at(name)) << name;
     }
-    EXPECT_EQ(ahead.groupCount(), itself.groupCount());
 }
 
 TEST(Matcher, GivesAStreamSeenBeforeItsTextWhateverGroupsOpenedSince)
