@@ -155,6 +155,7 @@ void Ahead::run()
     for (;;) {
         std::shared_ptr<Job> job;
         bool revising = false, opening = false;
+        Provisional before;
         changed_.wait(lock, [&] {
             if (stopping_)
                 return true;
@@ -162,19 +163,24 @@ void Ahead::run()
             // is behind what it depends on, or one of the first few held
             // that would open a group, as the files after it will need what
             // it reads.
+            // An opener only once those before it are read, and it was
+            // compared with them: it may well join one of them.
             const std::size_t n = std::min(window_, jobs_.size());
             std::size_t openers = 0;
+            before.clear();
             for (std::size_t i = 0; i < n; ++i) {
                 const Job &j = *jobs_[i];
                 const bool ready = j.state == Job::State::Ready && j.result;
                 revising = reviser_ && ready && j.seen < moves_;
                 const bool opens = ready && !revising && j.result->opensGroup;
-                opening = opener_ && opens && !j.opened && openers < kOpenersAhead;
+                opening = opener_ && opens && !j.opened && openers < kOpenersAhead && openers == before.size();
                 if (j.state == Job::State::Waiting || revising || opening) {
                     job = jobs_[i];
                     return true;
                 }
                 openers += opens;
+                if (ready && j.result->provisional)
+                    before.push_back(j.result->provisional);
             }
             return false;
         });
@@ -188,12 +194,15 @@ void Ahead::run()
             Analysis &held = *job->result;
             lock.unlock();
             try {
-                (opening ? opener_ : reviser_)(held, job->path.c_str(), wanted);
+                (opening ? opener_ : reviser_)(held, job->path.c_str(), wanted, before);
             } catch (...) {
                 // What it had stays; the call does the rest itself.
             }
             clearUpperVectorState();
             lock.lock();
+            // The files after it are compared with what it would open.
+            if (opening && held.provisional)
+                ++moves_;
             if (job->dropped && job->result) {
                 std::unique_ptr<Analysis> gone = std::move(job->result);
                 --held_;
@@ -208,7 +217,7 @@ void Ahead::run()
         lock.unlock();
         std::unique_ptr<Analysis> a;
         try {
-            a = analyser_(job->path.c_str(), wanted);
+            a = analyser_(job->path.c_str(), wanted, before);
         } catch (...) {
             a.reset(); // the call reads the file itself, and fails as it would
         }

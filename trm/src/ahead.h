@@ -23,12 +23,17 @@ namespace trm {
 
 class Ahead {
 public:
+    // The provisional references of the files held before a file.
+    using Provisional = std::vector<std::shared_ptr<Reference>>;
+
     // Analyses one announced file for whichever format it looks like;
     // `wanted` turns false once the file is dropped, or the pool stops.
-    using Analyser = std::function<std::unique_ptr<Analysis>(const char *path, const std::function<bool()> &wanted)>;
+    using Analyser = std::function<std::unique_ptr<Analysis>(const char *path, const std::function<bool()> &wanted,
+                                                             const Provisional &before)>;
 
     // Goes on with an analysis held, once what it depends on has moved.
-    using Reviser = std::function<void(Analysis &, const char *path, const std::function<bool()> &wanted)>;
+    using Reviser = std::function<void(Analysis &, const char *path, const std::function<bool()> &wanted,
+                                       const Provisional &before)>;
 
     // `threads` 0 reads nothing ahead: announcements are ignored. The
     // threads start with the first announcement. `opener` reads ahead for an

@@ -57,7 +57,8 @@ struct Outcome {
         Unreadable,   // the group's first file: the group takes no file
         StreamFailed, // the file's own stream: it cannot be placed
     } kind;
-    DenseResult result; // when Compared
+    DenseResult result;      // when Compared
+    std::uint64_t serial = 0; // of the reference compared with
 };
 
 struct Analysis {
@@ -78,10 +79,12 @@ struct Analysis {
     std::uint32_t candidatesUpTo = 0;
     std::vector<Outcome> outcomes;
     // Whether no group open so far takes it, so that its call would open
-    // one; and then, perhaps, its own compared prints, read ahead for the
-    // comparisons with that group (null: unreadable).
+    // one; and then, perhaps, the provisional reference it would be, its
+    // prints read ahead, which files held after it are compared with too.
     bool opensGroup = false;
-    std::optional<std::shared_ptr<const DenseFile>> ownPrints;
+    std::shared_ptr<Reference> provisional;
+    // Of the provisional references it was compared with.
+    std::vector<std::uint64_t> comparedProvisionals;
     // What a cache remembered of the file; then it was not opened.
     std::optional<Remembered> remembered;
 

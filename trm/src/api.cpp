@@ -66,18 +66,17 @@ struct State {
     trm::Matcher matcher;
     // Destroyed first: its threads are done before the groups and the cache go.
     trm::Ahead ahead{trm::aheadThreads(), std::min(kMaxWindow, kWindowPerThread *trm::aheadThreads()),
-                     [this](const char *path, const std::function<bool()> &wanted) {
+                     [this](const char *path, const std::function<bool()> &wanted,
+                            const trm::Ahead::Provisional &before) {
                          std::unique_ptr<trm::Analysis> a = analyseAhead(path, cache.get());
                          if (a)
-                             matcher.workAhead(*a, path, wanted);
+                             matcher.workAhead(*a, path, wanted, before);
                          return a;
                      },
-                     [this](trm::Analysis &a, const char *path, const std::function<bool()> &wanted) {
-                         matcher.workAhead(a, path, wanted);
-                     },
-                     [this](trm::Analysis &a, const char *path, const std::function<bool()> &wanted) {
-                         matcher.readAhead(a, path, wanted);
-                     }};
+                     [this](trm::Analysis &a, const char *path, const std::function<bool()> &wanted,
+                            const trm::Ahead::Provisional &before) { matcher.workAhead(a, path, wanted, before); },
+                     [this](trm::Analysis &a, const char *path, const std::function<bool()> &wanted,
+                            const trm::Ahead::Provisional &) { matcher.readAhead(a, path, wanted); }};
 };
 
 State &state()

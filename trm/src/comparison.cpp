@@ -129,7 +129,7 @@ std::vector<Candidate> candidatesOf(const std::vector<std::shared_ptr<Reference>
 Outcome compare(const NewFile &file, const Candidate &c, References &references, const MatchRules &rules)
 {
     const Reference &ref = *c.reference;
-    Outcome out{ref.index, c.delta, Outcome::Kind::Unreadable, {}};
+    Outcome out{ref.index, c.delta, Outcome::Kind::Unreadable, {}, ref.serial};
     DenseUse use(references, c.reference);
     if (use.unreadable())
         return out;

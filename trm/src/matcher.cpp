@@ -23,13 +23,16 @@ std::uint64_t mix(std::uint64_t h, std::uint64_t v)
     return h;
 }
 
-// The outcome of a comparison made ahead, if it was.
+// The outcome of a comparison made ahead, if it was; perhaps with the
+// provisional reference the candidate's group was opened from.
 std::optional<Outcome> madeAhead(const Analysis *ahead, const Candidate &c)
 {
     if (ahead)
-        for (const Outcome &o : ahead->outcomes)
-            if (o.index == c.reference->index && o.delta == c.delta)
+        for (Outcome o : ahead->outcomes)
+            if (o.serial == c.reference->serial && o.delta == c.delta) {
+                o.index = c.reference->index;
                 return o;
+            }
     return std::nullopt;
 }
 
@@ -57,20 +60,45 @@ Matcher::Placement Matcher::find(const NewFile &file, const Analysis *ahead, Rem
     return Placement::into(choice.group ? &groups_[*choice.group] : nullptr);
 }
 
-void Matcher::workAhead(Analysis &a, const char *path, const std::function<bool()> &wanted)
+void Matcher::workAhead(Analysis &a, const char *path, const std::function<bool()> &wanted,
+                        const std::vector<std::shared_ptr<Reference>> &provisional)
 {
     if (!a.source || !a.outline || !a.search || a.remembered)
         return;
     const References::Nearby nearby = references_.nearby(*a.outline, a.candidatesUpTo);
     a.candidates = candidatesOf(nearby.references, *a.outline, *a.search, rules_, std::move(a.candidates));
     a.candidatesUpTo = nearby.upTo;
-    if (a.candidates.empty()) {
-        a.opensGroup = true;
-        return;
-    }
-    if (!wanted())
-        return;
     const NewFile file{*a.outline, &*a.search, path, *a.source, a.format->open};
+    if (a.candidates.empty())
+        a.opensGroup = true;
+    else if (!chooseAhead(a, file, wanted))
+        return;
+    // Should a file before it open a group as it seems it will, the call
+    // compares it with that group too, whatever the groups decide; and if
+    // it would join that group, it opens none itself.
+    for (const std::shared_ptr<Reference> &p : provisional) {
+        if (std::find(a.comparedProvisionals.begin(), a.comparedProvisionals.end(), p->serial) ==
+            a.comparedProvisionals.end()) {
+            for (const Candidate &c : candidatesOf({p}, *a.outline, *a.search, rules_)) {
+                if (!wanted())
+                    return;
+                if (!madeAhead(&a, c))
+                    a.outcomes.push_back(compare(file, c, references_, rules_));
+            }
+            a.comparedProvisionals.push_back(p->serial);
+        }
+        if (a.opensGroup)
+            for (const Outcome &o : a.outcomes)
+                if (o.serial == p->serial && o.kind == Outcome::Kind::Compared && rules_.passes(o.result)) {
+                    a.opensGroup = false;
+                    a.provisional.reset();
+                    break;
+                }
+    }
+}
+
+bool Matcher::chooseAhead(Analysis &a, const NewFile &file, const std::function<bool()> &wanted)
+{
     // The very steps of its call, so that the outcomes it will ask for are
     // here; what was compared before is not compared again, and a group
     // opened since is compared when the pool comes back to the file, or by
@@ -91,13 +119,14 @@ void Matcher::workAhead(Analysis &a, const char *path, const std::function<bool(
         rules_);
     a.opensGroup = !stopped && choice.settled && !choice.group;
     if (!a.opensGroup)
-        a.ownPrints.reset(); // some group takes it after all
+        a.provisional.reset(); // some group takes it after all
+    return !stopped && choice.settled;
 }
 
 void Matcher::readAhead(Analysis &a, const char *path, const std::function<bool()> &wanted) const
 {
-    if (a.opensGroup && !a.ownPrints && a.outline)
-        a.ownPrints = readOwnPrints(a.format->open, path, *a.outline, wanted);
+    if (a.opensGroup && !a.provisional && a.outline && !a.outline->silent)
+        a.provisional = References::provisional(*a.outline, path, a.format->open, wanted);
 }
 
 const Matcher::Group *Matcher::findSilent(const Outline &o) const
@@ -269,18 +298,20 @@ const Matcher::Group *Matcher::place(const NewFile &file, const Analysis *ahead,
         if (p.kind == Placement::Kind::Joins)
             return p.group;
     }
-    return open(file.outline, file.path, file.open, firstKey, ahead ? ahead->ownPrints : std::nullopt);
+    return open(file.outline, file.path, file.open, firstKey, ahead ? ahead->provisional.get() : nullptr);
 }
 
 const Matcher::Group *Matcher::open(const Outline &o, const char *path, Opener open, std::uint64_t firstKey,
-                                    const std::optional<std::shared_ptr<const DenseFile>> &ownPrints)
+                                    const Reference *provisional)
 {
     const auto index = static_cast<std::uint32_t>(groups_.size());
     Group g{freshKey(o), o.durationMs, nullptr};
     if (!o.silent) {
-        g.reference = std::make_shared<Reference>(index, o, path, open, firstKey);
-        if (ownPrints)
-            references_.adopt(g.reference, *ownPrints);
+        g.reference = provisional
+                          ? std::make_shared<Reference>(index, o, path, open, firstKey, provisional->serial)
+                          : std::make_shared<Reference>(index, o, path, open, firstKey);
+        if (provisional)
+            references_.adopt(g.reference, *provisional);
     }
     groups_.push_back(std::move(g));
     if (o.silent)

@@ -48,12 +48,14 @@ public:
     std::string sign(Analysis &analysis, const char *path, Remembered *learn = nullptr);
 
     // On any thread, beside the calls: compares an outlined analysis with
-    // the groups open now that its call would compare it with, and keeps
-    // the outcomes in it. Stops early once `wanted` says no.
-    void workAhead(Analysis &analysis, const char *path, const std::function<bool()> &wanted);
-    // Beside the calls too: reads the compared prints of an analysis that
-    // would open a group, so that the comparisons with that group need not
-    // wait for them.
+    // the groups open now that its call would compare it with, and with the
+    // `provisional` references of files held before it that would open a
+    // group, and keeps the outcomes in it. Stops early once `wanted` says no.
+    void workAhead(Analysis &analysis, const char *path, const std::function<bool()> &wanted,
+                   const std::vector<std::shared_ptr<Reference>> &provisional = {});
+    // Beside the calls too: makes an analysis that would open a group the
+    // provisional reference it would be, its prints read, so that files
+    // after it may be compared with it before its call.
     void readAhead(Analysis &analysis, const char *path, const std::function<bool()> &wanted) const;
 
     std::size_t groupCount() const { return groups_.size(); }
@@ -87,9 +89,9 @@ private:
     // The group the file joins or opens; null when it does not decode.
     // `ahead` holds what was worked out ahead, if anything.
     const Group *place(const NewFile &file, const Analysis *ahead, Remembered *learn, std::uint64_t firstKey);
-    // `ownPrints`: the first file's prints, when they were read ahead.
+    // `provisional`: the reference the first file was while held ahead.
     const Group *open(const Outline &outline, const char *path, Opener open, std::uint64_t firstKey,
-                      const std::optional<std::shared_ptr<const DenseFile>> &ownPrints = std::nullopt);
+                      const Reference *provisional = nullptr);
     // Where what is remembered of a file places it, as a comparison would;
     // unsettled when it does not settle it. Fills `outline`.
     Placement recall(const Remembered &remembered, Outline &outline);
@@ -97,6 +99,10 @@ private:
     // when the file itself fails to decode on the way.
     Placement find(const NewFile &file, const Analysis *ahead, Remembered *learn);
     const Group *findSilent(const Outline &outline) const;
+    // The comparisons of workAhead() with the groups open now, in the
+    // order of its call; false when the file's stream failed or `wanted`
+    // said stop, so that no call would go on.
+    bool chooseAhead(Analysis &analysis, const NewFile &file, const std::function<bool()> &wanted);
     Key freshKey(const Outline &outline);
     static std::string text(const Key &key);
     static std::int64_t bucketOf(std::int64_t ms, std::int64_t width) { return ms / width; }

@@ -79,13 +79,12 @@ namespace {
 struct Reopened {
     std::unique_ptr<AudioSource> source;
     std::optional<StretchReader> reader;
-    bool open(Opener opener, const std::string &path)
+    bool open(const Reference &r)
     {
-        if ((source = opener(path.c_str())))
+        if ((source = r.open(r.path.c_str())))
             reader = StretchReader::open(*source);
         return reader.has_value();
     }
-    bool open(const Reference &r) { return open(r.open, r.path); }
 };
 
 } // namespace
@@ -330,10 +329,16 @@ bool DenseUse::finish()
     return true;
 }
 
-std::optional<std::shared_ptr<const DenseFile>> readOwnPrints(Opener open, const std::string &path,
-                                                              const Outline &outline,
-                                                              const std::function<bool()> &wanted)
+std::uint64_t Reference::nextSerial()
 {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+std::shared_ptr<Reference> References::provisional(const Outline &outline, std::string path, Opener open,
+                                                   const std::function<bool()> &wanted)
+{
+    auto r = std::make_shared<Reference>(Reference::kProvisional, outline, std::move(path), open, 0);
     // The steps a comparison's read of them takes with one source, so that
     // the prints are the very same.
     struct Stopped {};
@@ -342,23 +347,30 @@ std::optional<std::shared_ptr<const DenseFile>> readOwnPrints(Opener open, const
     file->prints.resize(n);
     file->shapes.resize(n);
     Reopened one;
+    bool read = false;
     try {
-        if (!one.open(open, path))
-            return std::shared_ptr<const DenseFile>();
-        const bool read = takeDense(*one.reader, outline, *file, [&](std::size_t) {
+        read = one.open(*r) && takeDense(*one.reader, outline, *file, [&](std::size_t) {
             if (!wanted())
                 throw Stopped{};
-        });
-        if (!read || !one.reader->trustworthy())
-            return std::shared_ptr<const DenseFile>();
+        }) && one.reader->trustworthy();
     } catch (const Stopped &) {
-        return std::nullopt;
+        return nullptr;
     }
-    return file;
+    r->state_ = read ? Reference::State::Read : Reference::State::Unreadable;
+    if (read)
+        r->dense_ = std::move(file);
+    return r;
 }
 
-void References::adopt(const std::shared_ptr<Reference> &reference, std::shared_ptr<const DenseFile> prints)
+void References::adopt(const std::shared_ptr<Reference> &reference, const Reference &provisional)
 {
+    std::shared_ptr<const DenseFile> prints;
+    {
+        const std::lock_guard<std::mutex> own(provisional.mutex_);
+        if (provisional.state_ != Reference::State::Read && provisional.state_ != Reference::State::Unreadable)
+            return; // dropped to save memory: read when needed
+        prints = provisional.dense_;
+    }
     {
         const std::lock_guard<std::mutex> lock(reference->mutex_);
         reference->state_ = prints ? Reference::State::Read : Reference::State::Unreadable;

@@ -26,8 +26,11 @@ class DenseLoad;
 
 class Reference {
 public:
-    Reference(std::uint32_t index, Outline outline, std::string path, Opener open, std::uint64_t firstKey)
-        : index(index), outline(std::move(outline)), path(std::move(path)), open(open), firstKey(firstKey)
+    // `serial` is that of the provisional reference it stands in for, if any.
+    Reference(std::uint32_t index, Outline outline, std::string path, Opener open, std::uint64_t firstKey,
+              std::uint64_t serial = nextSerial())
+        : index(index), outline(std::move(outline)), path(std::move(path)), open(open), firstKey(firstKey),
+          serial(serial)
     {
     }
     Reference(const Reference &) = delete;
@@ -38,6 +41,13 @@ public:
     const std::string path;
     const Opener open;
     const std::uint64_t firstKey; // fileKey() when it was signed; 0: unknown
+    // Names it in the outcomes of comparisons with it, made before its group
+    // was given an index: a file held ahead that would open a group is a
+    // provisional reference (index kProvisional), and the group it opens
+    // takes its serial.
+    const std::uint64_t serial;
+    static constexpr std::uint32_t kProvisional = UINT32_MAX;
+    static std::uint64_t nextSerial();
 
     // Whether its prints turned out unreadable: it then takes no file.
     bool unreadable() const;
@@ -73,9 +83,13 @@ public:
     };
     Nearby nearby(const Outline &outline, std::uint32_t from = 0) const;
 
-    // Gives a reference just opened the prints readOwnPrints() read of its
-    // file before it was one; null: they were unreadable.
-    void adopt(const std::shared_ptr<Reference> &reference, std::shared_ptr<const DenseFile> prints);
+    // A provisional reference whose prints are read, or unreadable: the
+    // prints read as a comparison with it would read them. Empty when
+    // `wanted` said stop first.
+    static std::shared_ptr<Reference> provisional(const Outline &outline, std::string path, Opener open,
+                                                  const std::function<bool()> &wanted);
+    // Gives a reference just opened what its provisional one read.
+    void adopt(const std::shared_ptr<Reference> &reference, const Reference &provisional);
 
 private:
     friend class DenseUse;
@@ -95,13 +109,6 @@ private:
     std::size_t keptBytes_ = 0;
     std::atomic<std::uint64_t> uses_{0};
 };
-
-// A file's compared prints as a comparison with it would read them, should
-// it open a group: null when they are unreadable, empty when `wanted` said
-// stop first.
-std::optional<std::shared_ptr<const DenseFile>> readOwnPrints(Opener open, const std::string &path,
-                                                              const Outline &outline,
-                                                              const std::function<bool()> &wanted);
 
 // Audible lengths this close may hold copies: a copy that lacks audio at
 // both ends is at most two trims shorter.

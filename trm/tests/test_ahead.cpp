@@ -27,7 +27,7 @@ struct Recorder {
 
     trm::Ahead::Analyser analyser()
     {
-        return [this](const char *path, const std::function<bool()> &) {
+        return [this](const char *path, const std::function<bool()> &, const trm::Ahead::Provisional &) {
             const int now = ++running;
             for (int m = most; now > m && !most.compare_exchange_weak(m, now);) {
             }

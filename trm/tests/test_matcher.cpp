@@ -564,9 +564,10 @@ trm::Format trackFormat()
 TEST(Matcher, ComparisonsMadeAheadAreTheOnesItsCallWouldMake)
 {
     // Copies, an edit, a file whose stream fails and silence, in an order
-    // where some copies come before their group opens; once with the prints
-    // of each file that would open a group read ahead too, as the pool does
-    // for the first few such.
+    // where some copies come before their group opens; once with each file
+    // that would open a group read ahead as a provisional reference too, and
+    // the files after it compared with that, as the pool does for the first
+    // few such.
     const Signal song2 = [](double t) { return chords(2, t); };
     Track failing{kSongSeconds, kSong};
     failing.decodableSeconds = kSongSeconds / 2;
@@ -587,23 +588,36 @@ TEST(Matcher, ComparisonsMadeAheadAreTheOnesItsCallWouldMake)
         for (const auto &[name, track] : sequence)
             held.push_back(trm::analyse(name.c_str(), format, true));
         std::map<std::string, int> opensSince;
+        bool openedFromProvisional = false; // the last group opened
         for (std::size_t i = 0; i < sequence.size(); ++i) {
             const std::string &name = sequence[i].first;
             const std::unique_ptr<trm::Analysis> own = trm::analyse(name.c_str(), format, false);
             const std::string expected = itself.sign(*own, name.c_str());
             // What is held is compared with the groups open now, as the pool
-            // does each time one opens.
-            for (std::size_t j = i; j < held.size(); ++j) {
+            // does each time one opens: with a group opened from a
+            // provisional reference, every file held was compared already.
+            std::map<std::string, int> before = opens();
+            for (std::size_t j = i; j < held.size(); ++j)
                 ahead.workAhead(*held[j], sequence[j].first.c_str(), always);
-                if (readAhead)
-                    ahead.readAhead(*held[j], sequence[j].first.c_str(), always);
+            if (openedFromProvisional)
+                EXPECT_EQ(opens(), before) << "before " << name << ": nothing compared again";
+            // Then with the provisional references of the files held
+            // before it.
+            std::vector<std::shared_ptr<trm::Reference>> provisional;
+            for (std::size_t j = i; readAhead && j < held.size(); ++j) {
+                ahead.workAhead(*held[j], sequence[j].first.c_str(), always, provisional);
+                ahead.readAhead(*held[j], sequence[j].first.c_str(), always);
+                if (held[j]->provisional)
+                    provisional.push_back(held[j]->provisional);
             }
-            const std::map<std::string, int> before = opens();
+            before = opens();
             const std::size_t groups = ahead.groupCount();
             EXPECT_EQ(ahead.sign(*held[i], name.c_str()), expected) << name << ", read ahead: " << readAhead;
             EXPECT_EQ(opens(), before) << name << ": its call read nothing that was read ahead";
-            if (ahead.groupCount() > groups)
+            if (ahead.groupCount() > groups) {
                 opensSince[name] = -opens()[name];
+                openedFromProvisional = held[i]->provisional != nullptr;
+            }
         }
         EXPECT_EQ(ahead.groupCount(), itself.groupCount());
         for (auto &[name, count] : opensSince)
