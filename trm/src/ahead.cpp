@@ -13,9 +13,10 @@
 namespace trm {
 namespace {
 
-// Files held that would open a group, whose prints are read ahead: in a
-// folder of a recording's copies the first few also look like openers until
-// the first one opens the recording's group.
+// Files held that would open a group, made provisional references ahead:
+// the next file's comparisons with what the call before it opens are then
+// made before that call, and a few more would only be compared with in vain
+// where one of those turns out to join a group after all.
 constexpr std::size_t kOpenersAhead = 2;
 
 unsigned machineCores()
@@ -161,10 +162,9 @@ void Ahead::run()
                 return true;
             // The file the calls come to first: one to read, one held that
             // is behind what it depends on, or one of the first few held
-            // that would open a group, as the files after it will need what
-            // it reads.
-            // An opener only once those before it are read, and it was
-            // compared with them: it may well join one of them.
+            // that would open a group, to be made a provisional reference.
+            // That only once those before it are, and it was compared with
+            // them: it may well join one of them.
             const std::size_t n = std::min(window_, jobs_.size());
             std::size_t openers = 0;
             before.clear();

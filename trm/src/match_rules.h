@@ -54,7 +54,10 @@ struct MatchRules {
     // bytes in all; past it, those of the group compared with longest ago
     // are dropped and read again from its file should a later file need
     // them. A collection of many duplicates would otherwise keep them all.
-    std::size_t maxKeptDenseBytes = 4u << 20;
+    // Files taken in the order a folder lists them, and dozens compared at
+    // once ahead of the calls, want several hundred groups' at hand: at
+    // 4 MiB a quarter of a search went to reading them again.
+    std::size_t maxKeptDenseBytes = 16u << 20;
     // Head and tail offsets this close are one proposal.
     int maxDriftHops = 2;
     // Files without audible audio are one group when their lengths agree.

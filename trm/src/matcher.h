@@ -5,8 +5,9 @@
 // where one of a group's anchors fits, the whole audible span against that
 // group's first file (comparison.h); the closest group that passes wins.
 // The comparisons do not depend on what was read before, so those with the
-// groups open at the time may be made ahead, on other threads (workAhead());
-// the decision is made in call order, from the same outcomes.
+// groups open at the time, and with files held before that look as if they
+// will open one, may be made ahead, on other threads (workAhead()); the
+// decision is made in call order, from the same outcomes.
 #pragma once
 
 #include "analysis.h"
