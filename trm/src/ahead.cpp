@@ -43,7 +43,7 @@ Ahead::~Ahead()
         stopping_ = true;
         gone = popFront(jobs_.size());
     }
-    changed_.notify_all();
+    work_.notify_all();
     for (std::thread &t : threads_)
         t.join();
 }
@@ -67,7 +67,7 @@ void Ahead::announce(std::vector<std::string> paths)
         } catch (const std::system_error &) {
         }
     }
-    changed_.notify_all();
+    work_.notify_all();
 }
 
 void Ahead::moved()
@@ -78,7 +78,7 @@ void Ahead::moved()
         const std::lock_guard<std::mutex> lock(mutex_);
         ++moves_;
     }
-    changed_.notify_all();
+    work_.notify_all();
 }
 
 void Ahead::drop()
@@ -131,10 +131,14 @@ std::unique_ptr<Analysis> Ahead::take(const char *path, const Format &format)
             seq = std::min(seq, it->second);
         gone = popFront(seq - firstSeq_);
         const std::shared_ptr<Job> job = removeFront();
-        changed_.notify_all(); // the window has moved on
+        // The window has moved on by as many files as came into it.
+        if (gone.empty())
+            work_.notify_one();
+        else
+            work_.notify_all();
         if (job->state == Job::State::Waiting)
             return nullptr; // no thread got to it: nothing is gained by waiting
-        changed_.wait(lock, [&] { return job->state == Job::State::Ready; });
+        ready_.wait(lock, [&] { return job->state == Job::State::Ready; });
         a = std::move(job->result);
         if (a)
             --held_;
@@ -157,7 +161,7 @@ void Ahead::run()
         std::shared_ptr<Job> job;
         bool revising = false, opening = false;
         Provisional before;
-        changed_.wait(lock, [&] {
+        work_.wait(lock, [&] {
             if (stopping_)
                 return true;
             // The file the calls come to first: one to read, one held that
@@ -201,8 +205,10 @@ void Ahead::run()
             clearUpperVectorState();
             lock.lock();
             // The files after it are compared with what it would open.
-            if (opening && held.provisional)
+            if (opening && held.provisional) {
                 ++moves_;
+                work_.notify_all();
+            }
             if (job->dropped && job->result) {
                 std::unique_ptr<Analysis> gone = std::move(job->result);
                 --held_;
@@ -211,7 +217,7 @@ void Ahead::run()
                 lock.lock();
             }
             job->state = Job::State::Ready;
-            changed_.notify_all();
+            ready_.notify_all();
             continue;
         }
         lock.unlock();
@@ -233,7 +239,7 @@ void Ahead::run()
                 ++held_;
         }
         job->state = Job::State::Ready;
-        changed_.notify_all();
+        ready_.notify_all();
     }
 }
 

@@ -84,7 +84,9 @@ private:
     const Reviser reviser_;
     const Reviser opener_;
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
+    // The threads wait for work, a call for the file it takes; a thread
+    // done with a file looks for its next itself.
+    std::condition_variable work_, ready_;
     Jobs jobs_;
     std::uint64_t firstSeq_ = 0; // of jobs_.front()
     // Keyed by the job's own path, which stays where it is while the job is
