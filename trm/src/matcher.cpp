@@ -63,7 +63,18 @@ Matcher::Placement Matcher::find(const NewFile &file, const Analysis *ahead, Rem
 void Matcher::workAhead(Analysis &a, const char *path, const std::function<bool()> &wanted,
                         const std::vector<std::shared_ptr<Reference>> &provisional)
 {
-    if (!a.source || !a.outline || !a.search || a.remembered)
+    if (a.remembered) {
+        // Its comparisons are remembered; finding its candidates is what is
+        // left of the work, and the call goes on from there.
+        const Remembered &r = *a.remembered;
+        if (r.outline && !r.outline->silent && r.search) {
+            const References::Nearby nearby = references_.nearby(*r.outline, a.candidatesUpTo);
+            a.candidates = candidatesOf(nearby.references, *r.outline, *r.search, rules_, std::move(a.candidates));
+            a.candidatesUpTo = nearby.upTo;
+        }
+        return;
+    }
+    if (!a.source || !a.outline || !a.search)
         return;
     const References::Nearby nearby = references_.nearby(*a.outline, a.candidatesUpTo);
     a.candidates = candidatesOf(nearby.references, *a.outline, *a.search, rules_, std::move(a.candidates));
@@ -218,7 +229,7 @@ std::string Matcher::sign(Analysis &a, const char *path, Remembered *learn)
     const std::uint64_t firstKey = a.id ? fileKey(path, *a.id) : 0;
     if (a.remembered) {
         Outline o;
-        if (const Placement p = recall(*a.remembered, o); p.kind != Placement::Kind::Unsettled) {
+        if (const Placement p = recall(*a.remembered, o, a); p.kind != Placement::Kind::Unsettled) {
             const Group *group = p.kind == Placement::Kind::Joins ? p.group : open(o, path, a.format->open, firstKey);
             if (a.digest)
                 byStream_.emplace(*a.digest, group);
@@ -227,6 +238,8 @@ std::string Matcher::sign(Analysis &a, const char *path, Remembered *learn)
         // What was remembered does not settle it: the file is read as if
         // nothing had been.
         a.remembered.reset();
+        a.candidates.clear();
+        a.candidatesUpTo = 0;
         a.source = a.format->open(path);
         if (!a.source)
             return {};
@@ -245,23 +258,25 @@ std::string Matcher::sign(Analysis &a, const char *path, Remembered *learn)
     return text(g->key);
 }
 
-Matcher::Placement Matcher::recall(const Remembered &r, Outline &o)
+Matcher::Placement Matcher::recall(const Remembered &r, Outline &o, const Analysis &ahead)
 {
     if (!r.outline)
         return Placement::unsettled();
     o = *r.outline;
     if (o.silent)
         return Placement::into(findSilent(o));
-    const std::vector<std::shared_ptr<Reference>> nearby = references_.nearby(o).references;
+    std::vector<std::shared_ptr<Reference>> nearby = references_.nearby(o).references;
     if (nearby.empty())
         return Placement::into(nullptr);
     if (!r.search)
         return Placement::unsettled();
+    // The candidates found ahead, and those of the groups opened since.
+    std::erase_if(nearby, [&](const auto &ref) { return ref->index < ahead.candidatesUpTo; });
     // The same steps as a comparison would take, each outcome as it was
     // remembered; one not remembered, and the file is compared after all.
     bool missing = false;
     const Choice choice = choose(
-        candidatesOf(nearby, o, *r.search, rules_),
+        candidatesOf(nearby, o, *r.search, rules_, ahead.candidates),
         [&](const Candidate &c) {
             const Reference &ref = *c.reference;
             Outcome out{ref.index, c.delta, Outcome::Kind::Unreadable, {}};

@@ -94,8 +94,9 @@ private:
     const Group *open(const Outline &outline, const char *path, Opener open, std::uint64_t firstKey,
                       const Reference *provisional = nullptr);
     // Where what is remembered of a file places it, as a comparison would;
-    // unsettled when it does not settle it. Fills `outline`.
-    Placement recall(const Remembered &remembered, Outline &outline);
+    // unsettled when it does not settle it. Fills `outline`. `ahead` holds
+    // the candidates found ahead, if any.
+    Placement recall(const Remembered &remembered, Outline &outline, const Analysis &ahead);
     // Where comparing an audible file with the groups places it; unsettled
     // when the file itself fails to decode on the way.
     Placement find(const NewFile &file, const Analysis *ahead, Remembered *learn);
