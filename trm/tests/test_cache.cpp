@@ -63,6 +63,25 @@ std::vector<std::string> signAll(const std::vector<std::string> &files, trm::Cac
     return texts;
 }
 
+// The same with every file analysed first and compared with the groups
+// open before each call, as the pool that reads ahead does.
+std::vector<std::string> signAllAhead(const std::vector<std::string> &files, trm::Cache *cache)
+{
+    trm::Matcher matcher;
+    std::vector<std::unique_ptr<trm::Analysis>> held;
+    for (const std::string &f : files)
+        held.push_back(trm::analyse(f.c_str(), f.ends_with(".ogg") ? kOgg : kMp3, true, cache));
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        for (std::size_t j = i; j < files.size(); ++j)
+            if (held[j])
+                matcher.workAhead(*held[j], files[j].c_str(), [] { return true; });
+        texts.push_back(trm::signFile(matcher, cache, std::move(held[i]), files[i].c_str(),
+                                      files[i].ends_with(".ogg") ? kOgg : kMp3));
+    }
+    return texts;
+}
+
 std::vector<std::string> fixtures(std::initializer_list<const char *> names)
 {
     std::vector<std::string> v;
@@ -96,6 +115,8 @@ TEST(Cache, ASecondSearchReadsNoFileAndGivesTheSameTexts)
         ASSERT_TRUE(warm);
         const int before = g_reads;
         EXPECT_EQ(signAll(files, warm.get()), alone) << files[0];
+        // Candidates found ahead for what is remembered, as the pool does.
+        EXPECT_EQ(signAllAhead(files, warm.get()), alone) << files[0];
         EXPECT_EQ(g_reads - before, 0) << files[0];
     }
 }
