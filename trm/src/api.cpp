@@ -28,7 +28,8 @@ const trm::Format kMpeg{trm::openMpeg, trm::digestMpegStream, 0};
 const trm::Format kVorbis{trm::openVorbis, trm::digestVorbisStream, 1};
 
 // An announced file is analysed for the format it looks like; a call of the
-// other entry point reads it itself.
+// other entry point reads it itself. Not outlined: that waits until its
+// stream is known not to be signed already.
 std::unique_ptr<trm::Analysis> analyseAhead(const char *path, trm::Cache *cache)
 {
     char head[4] = {};
@@ -40,7 +41,7 @@ std::unique_ptr<trm::Analysis> analyseAhead(const char *path, trm::Cache *cache)
     } else {
         return nullptr;
     }
-    return trm::analyse(path, std::memcmp(head, "OggS", 4) == 0 ? kVorbis : kMpeg, true, cache);
+    return trm::analyse(path, std::memcmp(head, "OggS", 4) == 0 ? kVorbis : kMpeg, false, cache);
 }
 
 // Files analysed and held ahead, per analysing thread: enough that no
@@ -69,8 +70,12 @@ struct State {
                      [this](const char *path, const std::function<bool()> &wanted,
                             const trm::Ahead::Provisional &before) {
                          std::unique_ptr<trm::Analysis> a = analyseAhead(path, cache.get());
-                         if (a)
+                         // A copy of a stream signed before needs nothing more.
+                         if (a && !matcher.streamSigned(a->digest)) {
+                             if (!a->remembered)
+                                 trm::takeOutline(*a);
                              matcher.workAhead(*a, path, wanted, before);
+                         }
                          return a;
                      },
                      [this](trm::Analysis &a, const char *path, const std::function<bool()> &wanted,

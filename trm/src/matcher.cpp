@@ -63,6 +63,9 @@ Matcher::Placement Matcher::find(const NewFile &file, const Analysis *ahead, Rem
 void Matcher::workAhead(Analysis &a, const char *path, const std::function<bool()> &wanted,
                         const std::vector<std::shared_ptr<Reference>> &provisional)
 {
+    // Its call gives it the text of a stream signed before.
+    if (streamSigned(a.digest))
+        return;
     if (a.remembered) {
         // Its comparisons are remembered; finding its candidates is what is
         // left of the work, and the call goes on from there.
@@ -193,6 +196,20 @@ std::string Matcher::text(const Key &key)
     return out;
 }
 
+void Matcher::remember(const StreamDigest &digest, const Group *group)
+{
+    const std::unique_lock<std::shared_mutex> lock(streamsMutex_);
+    byStream_.emplace(digest, group);
+}
+
+bool Matcher::streamSigned(const std::optional<StreamDigest> &digest) const
+{
+    if (!digest)
+        return false;
+    const std::shared_lock<std::shared_mutex> lock(streamsMutex_);
+    return byStream_.contains(*digest);
+}
+
 std::string Matcher::seen(const std::optional<StreamDigest> &digest) const
 {
     if (digest)
@@ -216,7 +233,7 @@ std::string Matcher::sign(AudioSource &source, const char *path, Opener open, co
     if (!g)
         return {};
     if (digest)
-        byStream_.emplace(*digest, g);
+        remember(*digest, g);
     return text(g->key);
 }
 
@@ -232,7 +249,7 @@ std::string Matcher::sign(Analysis &a, const char *path, Remembered *learn)
         if (const Placement p = recall(*a.remembered, o, a); p.kind != Placement::Kind::Unsettled) {
             const Group *group = p.kind == Placement::Kind::Joins ? p.group : open(o, path, a.format->open, firstKey);
             if (a.digest)
-                byStream_.emplace(*a.digest, group);
+                remember(*a.digest, group);
             return text(group->key);
         }
         // What was remembered does not settle it: the file is read as if
@@ -252,7 +269,7 @@ std::string Matcher::sign(Analysis &a, const char *path, Remembered *learn)
     if (!g)
         return {};
     if (a.digest)
-        byStream_.emplace(*a.digest, g);
+        remember(*a.digest, g);
     if (learn)
         learn->outline = *a.outline;
     return text(g->key);

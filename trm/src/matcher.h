@@ -20,6 +20,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -61,6 +62,10 @@ public:
 
     std::size_t groupCount() const { return groups_.size(); }
 
+    // On any thread: whether a stream of this digest was signed, so that
+    // the file's call needs nothing read ahead.
+    bool streamSigned(const std::optional<StreamDigest> &digest) const;
+
 private:
     struct Key {
         std::uint64_t hi, lo;
@@ -85,8 +90,10 @@ private:
         static Placement into(const Group *g) { return g ? Placement{Kind::Joins, g} : Placement{Kind::OwnGroup}; }
     };
 
-    // The text of a digest seen before; empty otherwise.
+    // The text of a digest seen before; empty otherwise. On the calls'
+    // thread only, the one that remembers them.
     std::string seen(const std::optional<StreamDigest> &digest) const;
+    void remember(const StreamDigest &digest, const Group *group);
     // The group the file joins or opens; null when it does not decode.
     // `ahead` holds what was worked out ahead, if anything.
     const Group *place(const NewFile &file, const Analysis *ahead, Remembered *learn, std::uint64_t firstKey);
@@ -120,6 +127,7 @@ private:
     // whichever of them a comparison would favour now, a copy of a stream
     // lands where the stream did. Groups never move in the deque.
     std::unordered_map<StreamDigest, const Group *, StreamDigestHash> byStream_;
+    mutable std::shared_mutex streamsMutex_; // for byStream_'s readers beside the calls
 };
 
 } // namespace trm

@@ -13,6 +13,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -631,6 +632,36 @@ TEST(Matcher, ComparisonsMadeAheadAreTheOnesItsCallWouldMake)
         ASSERT_TRUE(readAhead.contains(name)) << name;
         EXPECT_LT(readAhead.at(name), lazily.at(name)) << name;
     }
+}
+
+TEST(Matcher, ComparesNothingAheadForACopyOfAStreamSignedBefore)
+{
+    // Two files of one stream and one of another, all copies of one song:
+    // once the stream is signed, its copy is left to its call, which gives
+    // it the stream's text; the other is compared ahead.
+    const auto digestOf = [](const char *path) {
+        trm::StreamDigest d;
+        d.bytes[0] = std::string_view(path).starts_with("stream one") ? 1 : 2;
+        return std::optional<trm::StreamDigest>(d);
+    };
+    const trm::Format format{openTrack, digestOf, 0};
+    for (const char *name : {"stream one", "stream one, again", "stream two"})
+        tracks()[name] = {kSongSeconds, kSong};
+    trm::Matcher m;
+    const std::unique_ptr<trm::Analysis> first = trm::analyse("stream one", format, true);
+    EXPECT_FALSE(m.streamSigned(first->digest));
+    const std::string text = m.sign(*first, "stream one");
+    ASSERT_FALSE(text.empty());
+    const std::unique_ptr<trm::Analysis> again = trm::analyse("stream one, again", format, true);
+    const std::unique_ptr<trm::Analysis> other = trm::analyse("stream two", format, true);
+    EXPECT_TRUE(m.streamSigned(again->digest));
+    EXPECT_FALSE(m.streamSigned(other->digest));
+    for (trm::Analysis *a : {again.get(), other.get()})
+        m.workAhead(*a, a == again.get() ? "stream one, again" : "stream two", [] { return true; });
+    EXPECT_TRUE(again->outcomes.empty());
+    EXPECT_FALSE(other->outcomes.empty());
+    EXPECT_EQ(m.sign(*again, "stream one, again"), text);
+    EXPECT_EQ(m.sign(*other, "stream two"), text);
 }
 
 TEST(Matcher, GivesAStreamSeenBeforeItsTextWhateverGroupsOpenedSince)
