@@ -46,9 +46,10 @@ std::unique_ptr<trm::Analysis> analyseAhead(const char *path, trm::Cache *cache)
 
 // Files analysed and held ahead, per analysing thread: enough that no
 // thread waits for the calls to catch up, few enough that what they hold
-// (an open decoder each) stays within a few tens of MiB.
-constexpr std::size_t kWindowPerThread = 6;
-constexpr std::size_t kMaxWindow = 96;
+// (an open decoder each) stays within a few tens of MiB. 96 in all were no
+// faster than 64 on the bench corpus at 15 threads, and held 6 MiB more.
+constexpr std::size_t kWindowPerThread = 4;
+constexpr std::size_t kMaxWindow = 64;
 
 // The library's own statics that the analysing threads use are made before
 // the pool, so that they are destroyed after it: at unload no thread runs.
