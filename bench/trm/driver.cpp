@@ -637,6 +637,9 @@ int stability(const char *libPath, const std::vector<Item> &items)
              failed = 0;
         std::map<std::string, std::pair<long, long>> family; // variant -> in, of
         std::map<std::string, long> apartCases;
+        // Remixes at -20 dB inside: recording, format, and the file whose
+        // call opened the group.
+        std::vector<std::string> remix20Openers;
     };
     std::vector<Counts> counts(orders.size());
     for (std::size_t k = 0; k < orders.size(); ++k) {
@@ -670,6 +673,13 @@ int stability(const char *libPath, const std::vector<Item> &items)
                 f.first += in, ++f.second;
             } else if (it.variant == "remix20db") {
                 ++c.remix20, c.remix20In += in;
+                if (in)
+                    for (const std::size_t i : orders[k])
+                        if (r[i].text == home) {
+                            c.remix20Openers.push_back(it.recording + " " + it.format + " (opened by " +
+                                                       r[i].format + " " + r[i].variant + ")");
+                            break;
+                        }
             } else if (it.variant == "remix30db") {
                 ++c.remix30, c.remix30In += in;
             } else if (apart.count(it.variant)) {
@@ -707,6 +717,16 @@ int stability(const char *libPath, const std::vector<Item> &items)
                 counts[0].copies, share(copiesWorst, counts[0].copies), remix20Worst, counts[0].remix20,
                 share(remix20Worst, counts[0].remix20), remix30Worst, counts[0].remix30,
                 share(remix30Worst, counts[0].remix30), apartWorst, counts[0].apart);
+    // Who judged a remix: whether a better first file would have kept it out.
+    std::printf("Remixes at -20 dB inside their recording's group, with the file that opened it:\n\n");
+    for (std::size_t k = 0; k < orders.size(); ++k) {
+        std::string list;
+        for (const std::string &o : counts[k].remix20Openers)
+            list += (list.empty() ? "" : ", ") + o;
+        std::printf("- %s: %s\n", k == 0 ? "folder order" : ("seed " + std::to_string(k)).c_str(),
+                    list.empty() ? "none" : list.c_str());
+    }
+    std::printf("\n");
     std::printf("Copies in their recording's group, worst order, per family:");
     for (const auto &[variant, f] : counts[0].family) {
         long in = f.first;
