@@ -49,11 +49,15 @@ void takeOutline(Analysis &a)
         return;
     if ((a.reader = StretchReader::open(*a.source)))
         a.outline = takeOutline(*a.reader);
-    // The words around the anchors are read whether or not a group near its
-    // length is open yet, so that what is read of the file never depends on
-    // the groups.
-    if (a.outline && !a.outline->silent && !(a.search = takeAnchorSearch(*a.reader, *a.outline)))
+    if (a.outline && !a.outline->silent && !takeAnchors(*a.reader, *a.outline))
         a.outline.reset();
+}
+
+bool takeAnchorSearch(Analysis &a)
+{
+    if (!a.search && a.reader && a.outline && !a.outline->silent)
+        a.search = takeAnchorSearch(*a.reader, *a.outline);
+    return a.search.has_value();
 }
 
 } // namespace trm

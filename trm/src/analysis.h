@@ -70,7 +70,10 @@ struct Analysis {
     bool outlined = false;
     std::optional<StretchReader> reader;
     std::optional<Outline> outline; // empty: the stream did not decode
-    // Of an audible outline: the words a group's anchors are sought in.
+    // Of an audible outline, once a group near its length is open: the
+    // words a group's anchors are sought in. Read after the outline and its
+    // anchors, on the same reader, by whichever thread first needs them, so
+    // they are the same words whoever reads them.
     std::optional<AnchorSearch> search;
     // While it was held ahead: the candidates among the groups below
     // `candidatesUpTo` (in the order a call takes them) and the
@@ -96,8 +99,10 @@ struct Analysis {
 // Opens and digests the file, or takes what `cache` remembers of it;
 // `outlined` also reads the outline of a file opened.
 std::unique_ptr<Analysis> analyse(const char *path, const Format &format, bool outlined, Cache *cache = nullptr);
-// Reads the outline, and the words around its anchors, of an analysis
-// that has none yet.
+// Reads the outline and its anchors of an analysis that has none yet.
 void takeOutline(Analysis &a);
+// Reads the words around the anchors of an outlined, audible analysis that
+// has none yet; false when it has none after all (the stream failed).
+bool takeAnchorSearch(Analysis &a);
 
 } // namespace trm

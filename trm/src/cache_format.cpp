@@ -13,7 +13,7 @@ namespace {
 
 // Bumped whenever what is kept, how it is laid out, or how a file is
 // analysed or compared, changes: entries of another version are never read.
-constexpr std::uint8_t kVersion = 3;
+constexpr std::uint8_t kVersion = 4;
 // Bounds on what a damaged entry could make us allocate.
 constexpr std::uint64_t kMaxWords = 1 << 16;
 constexpr std::uint64_t kMaxComparisons = 64;

@@ -40,6 +40,10 @@ std::optional<Outcome> madeAhead(const Analysis *ahead, const Candidate &c)
 
 Matcher::Placement Matcher::find(const NewFile &file, const Analysis *ahead, Remembered *learn)
 {
+    // No group near its length was open when its call began: sign() reads
+    // the words around its anchors only where one is.
+    if (!file.search)
+        return Placement::into(nullptr);
     if (learn)
         learn->search = *file.search;
     // What was found ahead, and the groups opened since.
@@ -77,9 +81,18 @@ void Matcher::workAhead(Analysis &a, const char *path, const std::function<bool(
         }
         return;
     }
-    if (!a.source || !a.outline || !a.search)
+    if (!a.source || !a.outline || a.outline->silent)
         return;
     const References::Nearby nearby = references_.nearby(*a.outline, a.candidatesUpTo);
+    // The words around its anchors wait for something to seek in them: a
+    // group near its length, or a file held before it that would open one.
+    if ((!nearby.references.empty() || !provisional.empty()) && !takeAnchorSearch(a))
+        return;
+    if (!a.search) {
+        a.candidatesUpTo = nearby.upTo;
+        a.opensGroup = a.candidates.empty();
+        return;
+    }
     a.candidates = candidatesOf(nearby.references, *a.outline, *a.search, rules_, std::move(a.candidates));
     a.candidatesUpTo = nearby.upTo;
     const NewFile file{*a.outline, &*a.search, path, *a.source, a.format->open};
@@ -226,8 +239,10 @@ std::string Matcher::sign(AudioSource &source, const char *path, Opener open, co
     if (!reader)
         return {};
     std::optional<Outline> o = takeOutline(*reader);
+    if (!o || (!o->silent && !takeAnchors(*reader, *o)))
+        return {};
     std::optional<AnchorSearch> search;
-    if (!o || (!o->silent && !(search = takeAnchorSearch(*reader, *o))))
+    if (!o->silent && !references_.nearby(*o).references.empty() && !(search = takeAnchorSearch(*reader, *o)))
         return {};
     const Group *g = place(NewFile{*o, search ? &*search : nullptr, path, source, open}, nullptr, nullptr, 0);
     if (!g)
@@ -263,6 +278,8 @@ std::string Matcher::sign(Analysis &a, const char *path, Remembered *learn)
     }
     takeOutline(a);
     if (!a.outline)
+        return {};
+    if (!a.outline->silent && !references_.nearby(*a.outline).references.empty() && !takeAnchorSearch(a))
         return {};
     const Group *g = place(NewFile{*a.outline, a.search ? &*a.search : nullptr, path, *a.source, a.format->open}, &a,
                            learn, firstKey);

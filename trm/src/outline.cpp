@@ -131,7 +131,19 @@ std::optional<Outline> takeOutline(StretchReader &reader)
     return o;
 }
 
-std::optional<AnchorSearch> takeAnchorSearch(StretchReader &reader, Outline &o)
+bool takeAnchors(StretchReader &reader, Outline &o)
+{
+    Stretch s;
+    if (!reader.read(o.headAt, AnchorPrint::kSpanWords, s))
+        return false;
+    o.head = printAt<kAnchorWords>(s, 0);
+    if (!reader.read(o.tailAt, AnchorPrint::kSpanWords, s) || !reader.trustworthy())
+        return false;
+    o.tail = printAt<kAnchorWords>(s, 0);
+    return true;
+}
+
+std::optional<AnchorSearch> takeAnchorSearch(StretchReader &reader, const Outline &o)
 {
     // A candidate's inset may differ from ours when the tracks are short
     // enough for it to follow their length.
@@ -143,8 +155,6 @@ std::optional<AnchorSearch> takeAnchorSearch(StretchReader &reader, Outline &o)
     a.tailFrom = o.tailAt - reach * fp::kHop;
     if (!reader.read(a.headFrom, words, a.head) || !reader.read(a.tailFrom, words, a.tail) || !reader.trustworthy())
         return std::nullopt;
-    o.head = printAt<kAnchorWords>(a.head, reach);
-    o.tail = printAt<kAnchorWords>(a.tail, reach);
     return a;
 }
 

@@ -41,9 +41,10 @@ struct Outline {
 };
 
 // Empty when the stream does not decode. The anchor prints are not read
-// yet: takeAnchorSearch() takes them from the wider stretches it reads
-// around them.
+// yet: takeAnchors() reads them.
 std::optional<Outline> takeOutline(StretchReader &reader);
+// Reads the outline's own anchor prints; false when the stream fails.
+bool takeAnchors(StretchReader &reader, Outline &outline);
 
 // Words around where a candidate's anchor would lie in this file, wide enough
 // to hold it at any offset a copy may have.
@@ -51,8 +52,9 @@ struct AnchorSearch {
     Stretch head, tail;
     double headFrom = 0, tailFrom = 0; // analysis position of word 0
 };
-// Also fills the outline's own anchor prints; empty when the stream does
-// not decode.
-std::optional<AnchorSearch> takeAnchorSearch(StretchReader &reader, Outline &outline);
+// Empty when the stream does not decode. Read only where a group near the
+// file's length is open: these words are several times the anchors', and
+// most files of a collection have no copy.
+std::optional<AnchorSearch> takeAnchorSearch(StretchReader &reader, const Outline &outline);
 
 } // namespace trm

@@ -600,8 +600,9 @@ TEST(Matcher, ComparisonsMadeAheadAreTheOnesItsCallWouldMake)
             std::map<std::string, int> before = opens();
             for (std::size_t j = i; j < held.size(); ++j)
                 ahead.workAhead(*held[j], sequence[j].first.c_str(), always);
-            if (openedFromProvisional)
+            if (openedFromProvisional) {
                 EXPECT_EQ(opens(), before) << "before " << name << ": nothing compared again";
+            }
             // Then with the provisional references of the files held
             // before it.
             std::vector<std::shared_ptr<trm::Reference>> provisional;
