@@ -121,6 +121,25 @@ TEST(Cache, ASecondSearchReadsNoFileAndGivesTheSameTexts)
     }
 }
 
+TEST(Cache, AFileRememberedWithNoGroupNearItsLengthIsReadAgainOnceThereIsOne)
+{
+    // Signed alone, the file read no words around its anchors, so the cache
+    // holds none to seek a group's anchors in.
+    const std::vector<std::string> later = fixtures({"a_v6.mp3", "a.mp3"});
+    const std::vector<std::string> alone = signAll(later, nullptr);
+    ASSERT_EQ(alone[0], alone[1]);
+    const Scratch scratch;
+    const auto cache = trm::Cache::open(scratch.path("cache.sqlite"));
+    ASSERT_TRUE(cache);
+    signAll({later[1]}, cache.get());
+    const int before = g_reads;
+    EXPECT_EQ(signAll(later, cache.get()), alone);
+    EXPECT_GT(g_reads - before, 1) << "the copy, and the file remembered";
+    const int again = g_reads;
+    EXPECT_EQ(signAll(later, cache.get()), alone);
+    EXPECT_EQ(g_reads - again, 0) << "both remembered now";
+}
+
 TEST(Cache, AFileChangedInAnyOfItsKeysIsReadAgain)
 {
     struct Case {

@@ -665,6 +665,35 @@ TEST(Matcher, ComparesNothingAheadForACopyOfAStreamSignedBefore)
     EXPECT_EQ(m.sign(*other, "stream two"), text);
 }
 
+TEST(Matcher, ReadsTheWordsAroundAFilesAnchorsOnlyOnceAGroupNearItsLengthIsOpen)
+{
+    // Most files of a collection have no copy, and those words are several
+    // times the anchors': read with every outline, they took 40 % of the
+    // time of a folder of unique recordings.
+    const trm::Format format = trackFormat();
+    tracks()["alone"] = {kSongSeconds, kSong};
+    tracks()["alone, softer"] = {kSongSeconds, scaled(0.5f, kSong)};
+    tracks()["twice as long"] = {2 * kSongSeconds, [](double t) { return chords(2, t); }};
+    const auto always = [] { return true; };
+    trm::Matcher m;
+    const std::unique_ptr<trm::Analysis> first = trm::analyse("alone", format, false);
+    const std::unique_ptr<trm::Analysis> longer = trm::analyse("twice as long", format, true);
+    const std::string text = m.sign(*first, "alone");
+    ASSERT_FALSE(text.empty());
+    EXPECT_FALSE(first->search);
+    m.workAhead(*longer, "twice as long", always);
+    EXPECT_FALSE(longer->search) << "no group near its length";
+    EXPECT_TRUE(longer->opensGroup);
+    const std::unique_ptr<trm::Analysis> copy = trm::analyse("alone, softer", format, true);
+    m.workAhead(*copy, "alone, softer", always);
+    EXPECT_TRUE(copy->search);
+    EXPECT_FALSE(copy->outcomes.empty());
+    EXPECT_EQ(m.sign(*copy, "alone, softer"), text);
+    const std::string other = m.sign(*longer, "twice as long");
+    EXPECT_FALSE(other.empty());
+    EXPECT_NE(other, text);
+}
+
 TEST(Matcher, GivesAStreamSeenBeforeItsTextWhateverGroupsOpenedSince)
 {
     // In each row a copy joins the first group; a near copy that the first
