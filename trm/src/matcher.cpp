@@ -88,13 +88,12 @@ void Matcher::workAhead(Analysis &a, const char *path, const std::function<bool(
     // group near its length, or a file held before it that would open one.
     if ((!nearby.references.empty() || !provisional.empty()) && !takeAnchorSearch(a))
         return;
-    if (!a.search) {
-        a.candidatesUpTo = nearby.upTo;
-        a.opensGroup = a.candidates.empty();
+    a.candidatesUpTo = nearby.upTo;
+    if (!a.search) { // nothing near it yet, so nothing takes it
+        a.opensGroup = true;
         return;
     }
     a.candidates = candidatesOf(nearby.references, *a.outline, *a.search, rules_, std::move(a.candidates));
-    a.candidatesUpTo = nearby.upTo;
     const NewFile file{*a.outline, &*a.search, path, *a.source, a.format->open};
     if (a.candidates.empty())
         a.opensGroup = true;
@@ -148,6 +147,11 @@ bool Matcher::chooseAhead(Analysis &a, const NewFile &file, const std::function<
     if (!a.opensGroup)
         a.provisional.reset(); // some group takes it after all
     return !stopped && choice.settled;
+}
+
+bool Matcher::seeksAnchors(const Outline &o) const
+{
+    return !o.silent && !references_.nearby(o).references.empty();
 }
 
 void Matcher::readAhead(Analysis &a, const char *path, const std::function<bool()> &wanted) const
@@ -242,7 +246,7 @@ std::string Matcher::sign(AudioSource &source, const char *path, Opener open, co
     if (!o || (!o->silent && !takeAnchors(*reader, *o)))
         return {};
     std::optional<AnchorSearch> search;
-    if (!o->silent && !references_.nearby(*o).references.empty() && !(search = takeAnchorSearch(*reader, *o)))
+    if (seeksAnchors(*o) && !(search = takeAnchorSearch(*reader, *o)))
         return {};
     const Group *g = place(NewFile{*o, search ? &*search : nullptr, path, source, open}, nullptr, nullptr, 0);
     if (!g)
@@ -279,7 +283,7 @@ std::string Matcher::sign(Analysis &a, const char *path, Remembered *learn)
     takeOutline(a);
     if (!a.outline)
         return {};
-    if (!a.outline->silent && !references_.nearby(*a.outline).references.empty() && !takeAnchorSearch(a))
+    if (seeksAnchors(*a.outline) && !takeAnchorSearch(a))
         return {};
     const Group *g = place(NewFile{*a.outline, a.search ? &*a.search : nullptr, path, *a.source, a.format->open}, &a,
                            learn, firstKey);

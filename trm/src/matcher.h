@@ -108,6 +108,9 @@ private:
     // when the file itself fails to decode on the way.
     Placement find(const NewFile &file, const Analysis *ahead, Remembered *learn);
     const Group *findSilent(const Outline &outline) const;
+    // Whether a call compares the file with groups, and so needs the words
+    // around its anchors: it is audible and a group near its length is open.
+    bool seeksAnchors(const Outline &outline) const;
     // The comparisons of workAhead() with the groups open now, in the
     // order of its call; false when the file's stream failed or `wanted`
     // said stop, so that no call would go on.
