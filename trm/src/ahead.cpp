@@ -29,9 +29,11 @@ unsigned machineCores()
 
 } // namespace
 
-Ahead::Ahead(unsigned threads, std::size_t window, Analyser analyser, Reviser reviser, Reviser opener)
+Ahead::Ahead(unsigned threads, std::size_t window, Analyser analyser, Surveyor surveyor, Decider decider,
+             Reviser reviser, Reviser opener)
     : threadCount_(threads), window_(std::max<std::size_t>(window, 1)), analyser_(std::move(analyser)),
-      reviser_(std::move(reviser)), opener_(std::move(opener))
+      surveyor_(std::move(surveyor)), decider_(std::move(decider)), reviser_(std::move(reviser)),
+      opener_(std::move(opener))
 {
 }
 
@@ -44,23 +46,40 @@ Ahead::~Ahead()
         gone = popFront(jobs_.size());
     }
     work_.notify_all();
+    deciding_.notify_all();
+    ready_.notify_all();
+    decided_.notify_all();
     for (std::thread &t : threads_)
         t.join();
+    if (deciderThread_.joinable())
+        deciderThread_.join();
 }
 
 void Ahead::announce(std::vector<std::string> paths)
 {
-    if (threadCount_ == 0 || paths.empty())
+    if (paths.empty())
         return;
     {
         const std::lock_guard<std::mutex> lock(mutex_);
+        // No thread to decide them: the calls read their files themselves.
+        if (!deciderThread_.joinable()) {
+            try {
+                deciderThread_ = std::thread([this] { decide(); });
+            } catch (const std::system_error &) {
+                return;
+            }
+        }
         for (std::string &p : paths) {
+            if (announced(p))
+                continue;
+            decisions_.erase(p); // announced again: decided again
             auto job = std::make_shared<Job>();
             job->path = std::move(p);
-            seqOf_.emplace(job->path, firstSeq_ + jobs_.size());
+            paths_.insert(job->path);
             jobs_.push_back(std::move(job));
+            ++unsurveyed_;
         }
-        // No thread to be had: the calls read their files themselves.
+        // Without threads of its own the deciding thread reads every file.
         try {
             while (threads_.size() < threadCount_)
                 threads_.emplace_back([this] { run(); });
@@ -68,6 +87,11 @@ void Ahead::announce(std::vector<std::string> paths)
         }
     }
     work_.notify_all();
+}
+
+bool Ahead::announced(const std::string_view path) const
+{
+    return paths_.count(path) > 0 || (inHand_ && inHand_->path == path);
 }
 
 void Ahead::moved()
@@ -84,21 +108,30 @@ void Ahead::moved()
 void Ahead::drop()
 {
     std::vector<std::unique_ptr<Analysis>> gone;
-    const std::lock_guard<std::mutex> lock(mutex_);
-    gone = popFront(jobs_.size());
+    std::unordered_map<std::string, Decision> undecided;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        gone = popFront(jobs_.size());
+        if (inHand_)
+            inHand_->dropped = true; // its thread stops, and it is not decided
+        undecided.swap(decisions_);
+        unsurveyed_ = 0;
+        rankingAsked_ = false;
+        ++drops_;
+    }
+    deciding_.notify_all();
+    decided_.notify_all();
 }
 
 std::shared_ptr<Ahead::Job> Ahead::removeFront()
 {
     std::shared_ptr<Job> job = std::move(jobs_.front());
     jobs_.pop_front();
-    const auto [first, last] = seqOf_.equal_range(job->path);
-    for (auto it = first; it != last; ++it)
-        if (it->second == firstSeq_) {
-            seqOf_.erase(it);
-            break;
-        }
+    paths_.erase(job->path);
+    if (ranked_ > 0)
+        --ranked_;
     ++firstSeq_;
+    surveyNext_ = std::max(surveyNext_, firstSeq_);
     return job;
 }
 
@@ -117,36 +150,129 @@ std::vector<std::unique_ptr<Analysis>> Ahead::popFront(std::size_t n)
     return gone;
 }
 
-std::unique_ptr<Analysis> Ahead::take(const char *path, const Format &format)
+std::optional<Ahead::Decision> Ahead::decision(const char *path)
 {
-    std::unique_ptr<Analysis> a;
-    std::vector<std::unique_ptr<Analysis>> gone;
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        const auto [first, last] = seqOf_.equal_range(path);
-        if (first == last)
-            return nullptr;
-        std::uint64_t seq = first->second;
-        for (auto it = first; it != last; ++it)
-            seq = std::min(seq, it->second);
-        gone = popFront(seq - firstSeq_);
-        const std::shared_ptr<Job> job = removeFront();
-        // The window has moved on by as many files as came into it.
-        if (gone.empty())
-            work_.notify_one();
-        else
-            work_.notify_all();
-        if (job->state == Job::State::Waiting)
-            return nullptr; // no thread got to it: nothing is gained by waiting
-        ready_.wait(lock, [&] { return job->state == Job::State::Ready; });
-        a = std::move(job->result);
-        if (a)
-            --held_;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        if (stopping_)
+            return std::nullopt;
+        if (const auto it = decisions_.find(path); it != decisions_.end()) {
+            Decision d = std::move(it->second);
+            decisions_.erase(it);
+            return d;
+        }
+        if (!announced(path) && idle())
+            return std::nullopt;
+        rankingAsked_ = true;
+        deciding_.notify_one();
+        decided_.wait(lock);
     }
-    // Another format than the call's, or the file changed since it was read.
-    if (!a || a->format != &format || fileIdOf(path) != a->id)
-        return nullptr;
-    return a;
+}
+
+bool Ahead::ready(const char *path)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (decisions_.count(path) > 0 || (!announced(path) && idle()))
+        return true;
+    rankingAsked_ = true;
+    deciding_.notify_one();
+    return false;
+}
+
+bool Ahead::surveyNext(std::unique_lock<std::mutex> &lock)
+{
+    if (surveyNext_ - firstSeq_ >= jobs_.size())
+        return false;
+    const std::shared_ptr<Job> job = jobs_[surveyNext_ - firstSeq_];
+    ++surveyNext_;
+    lock.unlock();
+    double bits = 0;
+    try {
+        bits = surveyor_(job->path.c_str());
+    } catch (...) {
+        // Ranked last; its call fails or reads it as it would.
+    }
+    lock.lock();
+    job->bits = bits;
+    job->surveyed = true;
+    if (!job->dropped) {
+        --unsurveyed_;
+        deciding_.notify_one();
+    }
+    return true;
+}
+
+void Ahead::rank()
+{
+    // Richest first: the copy that keeps the most of a recording judges the
+    // rest. Ties go by path, so that nothing depends on the order announced.
+    const auto from = jobs_.begin() + static_cast<std::ptrdiff_t>(ranked_);
+    std::sort(from, jobs_.end(), [](const std::shared_ptr<Job> &a, const std::shared_ptr<Job> &b) {
+        return a->bits != b->bits ? a->bits > b->bits : a->path < b->path;
+    });
+    ranked_ = jobs_.size();
+}
+
+void Ahead::decide()
+{
+    clearUpperVectorState();
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        deciding_.wait(lock, [&] { return stopping_ || (rankingAsked_ && !jobs_.empty()); });
+        if (stopping_)
+            return;
+        if (ranked_ == 0) {
+            // Every file announced so far is surveyed first; this thread
+            // helps rather than wait.
+            while (unsurveyed_ > 0 && !stopping_)
+                if (!surveyNext(lock))
+                    deciding_.wait(lock);
+            if (stopping_)
+                return;
+            if (jobs_.empty()) {
+                rankingAsked_ = false;
+                continue;
+            }
+            rank();
+            work_.notify_all();
+        }
+        const std::uint64_t drops = drops_;
+        inHand_ = removeFront();
+        const std::shared_ptr<Job> job = inHand_;
+        work_.notify_all(); // the window moves on
+        std::unique_ptr<Analysis> a;
+        if (job->state != Job::State::Waiting) {
+            ready_.wait(lock, [&] { return job->state == Job::State::Ready; });
+            a = std::move(job->result);
+            if (a)
+                --held_;
+        } // else no thread got to it: the decider reads it itself
+        lock.unlock();
+        if (job->dropped) {
+            a.reset();
+            lock.lock();
+            inHand_.reset();
+            decided_.notify_all();
+            continue;
+        }
+        if (a && fileIdOf(job->path.c_str()) != a->id)
+            a.reset(); // changed since it was read
+        Decision d;
+        try {
+            d = decider_(std::move(a), job->path.c_str());
+        } catch (...) {
+            d = {};
+        }
+        clearUpperVectorState();
+        lock.lock();
+        if (drops == drops_ && !stopping_)
+            decisions_.emplace(job->path, std::move(d));
+        inHand_.reset();
+        // A round ends with its last file; the next waits to be asked for.
+        if (ranked_ == 0)
+            rankingAsked_ = false;
+        decided_.notify_all();
+    }
 }
 
 void Ahead::run()
@@ -159,7 +285,7 @@ void Ahead::run()
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         std::shared_ptr<Job> job;
-        bool revising = false, opening = false;
+        bool revising = false, opening = false, surveying = false;
         Provisional before;
         work_.wait(lock, [&] {
             if (stopping_)
@@ -169,7 +295,7 @@ void Ahead::run()
             // that would open a group, to be made a provisional reference.
             // That only once those before it are, and it was compared with
             // them: it may well join one of them.
-            const std::size_t n = std::min(window_, jobs_.size());
+            const std::size_t n = std::min(window_, ranked_);
             std::size_t openers = 0;
             before.clear();
             for (std::size_t i = 0; i < n; ++i) {
@@ -186,10 +312,17 @@ void Ahead::run()
                 if (ready && j.result->provisional)
                     before.push_back(j.result->provisional);
             }
-            return false;
+            // Nothing ranked to read: the files still to be ranked are
+            // surveyed, in the order announced.
+            surveying = surveyNext_ - firstSeq_ < jobs_.size();
+            return surveying;
         });
         if (stopping_)
             return;
+        if (surveying) {
+            surveyNext(lock);
+            continue;
+        }
         job->state = Job::State::Running;
         job->seen = moves_;
         const auto wanted = [&] { return !job->dropped && !stopping_; };

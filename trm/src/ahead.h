@@ -1,7 +1,12 @@
-// Analyses the files a host has announced on a pool of threads, ahead of
-// their calls, in the order announced and at most a window of files ahead.
-// Only what does not depend on the groups is read ahead (see analysis.h),
-// so the texts are those of a call that reads everything itself.
+// Decides the files a host has announced in an order of its own, the richest
+// first, whatever order their calls come in: a group is judged by the file
+// that opened it, and the rules are not transitive at their edges, so a copy
+// at a low bit rate that opened a group would let in what a good copy keeps
+// out. Every file announced is surveyed for its bit rate (cheap) before the
+// first of them is decided; then one thread decides them in rank order while
+// a pool analyses them ahead, at most a window of files ahead. Only what does
+// not depend on the groups is read ahead (see analysis.h), so the texts are
+// those of calls made in rank order, at any number of threads.
 #pragma once
 
 #include "analysis.h"
@@ -16,7 +21,9 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace trm {
@@ -35,29 +42,47 @@ public:
     using Reviser = std::function<void(Analysis &, const char *path, const std::function<bool()> &wanted,
                                        const Provisional &before)>;
 
-    // `threads` 0 reads nothing ahead: announcements are ignored. The
-    // threads start with the first announcement. `opener` reads ahead for an
-    // analysis held whose call would open a group, for the first few such.
-    Ahead(unsigned threads, std::size_t window, Analyser analyser, Reviser reviser = {}, Reviser opener = {});
+    // The bits per second of an announced file's coded audio, which rank it;
+    // 0 for a file that is not audio.
+    using Surveyor = std::function<double(const char *path)>;
+
+    // What a file was decided to be.
+    struct Decision {
+        std::string text; // empty: it failed
+        const Format *format = nullptr;
+        std::optional<FileId> id; // before it was read
+    };
+    // Decides one file, from what was analysed of it ahead (null: nothing
+    // was, or the file changed since), on the deciding thread.
+    using Decider = std::function<Decision(std::unique_ptr<Analysis>, const char *path)>;
+
+    // `threads` analyse ahead (0: none; the deciding thread reads each file
+    // itself). The threads start with the first announcement. `opener` reads
+    // ahead for an analysis held that would open a group, for the first few.
+    Ahead(unsigned threads, std::size_t window, Analyser analyser, Surveyor surveyor, Decider decider,
+          Reviser reviser = {}, Reviser opener = {});
     // Drops what is announced and waits for the files in hand.
     ~Ahead();
     Ahead(const Ahead &) = delete;
     Ahead &operator=(const Ahead &) = delete;
 
-    // Appends to the files announced.
+    // Appends to the files announced; a path announced and not yet decided
+    // is not added twice. They are ranked once a call asks for one of them.
     void announce(std::vector<std::string> paths);
-    // Forgets every file announced and not yet taken.
+    // Forgets every file announced, and every decision not yet asked for.
     void drop();
-    // The analysis of `path` for `format` when it was announced (files
-    // announced before it are dropped, as the host has passed them by) and
-    // the file has not changed since; waits for a thread that is at it.
-    // Null otherwise: the call reads the file itself.
-    std::unique_ptr<Analysis> take(const char *path, const Format &format);
+    // The decision of an announced file, once it is made; handed over once.
+    // Nullopt for a file not announced, or asked for before: then only once
+    // every file announced is decided, so that a call that reads the file
+    // itself finds the same groups at any number of threads.
+    std::optional<Decision> decision(const char *path);
+    // Whether decision() would return at once; asking starts the ranking.
+    bool ready(const char *path);
 
     // What the analyses held depend on has moved: each is revised once more.
     void moved();
 
-    // Files announced and not yet taken or dropped; analyses held.
+    // Files announced and not yet decided or dropped; analyses held.
     std::size_t pending() const;
     std::size_t held() const;
 
@@ -69,33 +94,54 @@ private:
         std::unique_ptr<Analysis> result;
         std::uint64_t seen = 0; // of moves_, when it was last worked on
         bool opened = false;    // whether `opener_` has been at it
+        bool surveyed = false;
+        double bits = 0;
     };
     using Jobs = std::deque<std::shared_ptr<Job>>;
 
     void run();
+    void decide();
+    // Surveys the next job not yet surveyed, with `lock` released meanwhile;
+    // false when there is none.
+    bool surveyNext(std::unique_lock<std::mutex> &lock);
+    // Puts the jobs announced since the last ranking in rank order.
+    void rank();
     std::shared_ptr<Job> removeFront();
     // Removes the first `n` jobs; what they hold is destroyed by the caller,
     // outside the lock.
     std::vector<std::unique_ptr<Analysis>> popFront(std::size_t n);
+    bool announced(const std::string_view path) const;
+    bool idle() const { return jobs_.empty() && !inHand_; }
 
     const unsigned threadCount_;
     const std::size_t window_;
     const Analyser analyser_;
+    const Surveyor surveyor_;
+    const Decider decider_;
     const Reviser reviser_;
     const Reviser opener_;
     mutable std::mutex mutex_;
-    // The threads wait for work, a call for the file it takes; a thread
-    // done with a file looks for its next itself.
-    std::condition_variable work_, ready_;
+    // The threads wait for work, the deciding thread for a ranking asked
+    // for and for the file it decides next, a call for its decision.
+    std::condition_variable work_, ready_, deciding_, decided_;
+    // The ranked jobs first, in rank order, then those announced since.
     Jobs jobs_;
-    std::uint64_t firstSeq_ = 0; // of jobs_.front()
+    std::size_t ranked_ = 0;
+    std::uint64_t firstSeq_ = 0;    // of jobs_.front()
+    std::uint64_t surveyNext_ = 0;  // the first job not yet given to a survey
+    std::size_t unsurveyed_ = 0;    // of the jobs not ranked
+    bool rankingAsked_ = false;
+    std::shared_ptr<Job> inHand_;   // being decided
+    std::uint64_t drops_ = 0;
     // Keyed by the job's own path, which stays where it is while the job is
     // announced: a folder of 100,000 files kept every path twice.
-    std::unordered_multimap<std::string_view, std::uint64_t> seqOf_;
+    std::unordered_set<std::string_view> paths_;
+    std::unordered_map<std::string, Decision> decisions_;
     std::size_t held_ = 0;
     std::uint64_t moves_ = 0;
     std::atomic<bool> stopping_{false};
     std::vector<std::thread> threads_;
+    std::thread deciderThread_;
 };
 
 // The threads a process gets: TRM_THREADS when set (1 reads nothing ahead),

@@ -27,21 +27,43 @@ constexpr int kFailed = 1;
 const trm::Format kMpeg{trm::openMpeg, trm::digestMpegStream, 0};
 const trm::Format kVorbis{trm::openVorbis, trm::digestVorbisStream, 1};
 
-// An announced file is analysed for the format it looks like; a call of the
-// other entry point reads it itself. Not outlined: that waits until its
-// stream is known not to be signed already.
-std::unique_ptr<trm::Analysis> analyseAhead(const char *path, trm::Cache *cache)
+// An announced file is decided as the format it looks like; a call of the
+// other entry point reads it itself.
+const trm::Format *formatOf(const char *path)
 {
     char head[4] = {};
-    if (FILE *f = std::fopen(path, "rb")) {
-        const std::size_t n = std::fread(head, 1, sizeof head, f);
-        std::fclose(f);
-        if (n < sizeof head)
-            return nullptr;
-    } else {
+    FILE *f = std::fopen(path, "rb");
+    if (!f)
         return nullptr;
-    }
-    return trm::analyse(path, std::memcmp(head, "OggS", 4) == 0 ? kVorbis : kMpeg, false, cache);
+    const std::size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    if (n < sizeof head)
+        return nullptr;
+    return std::memcmp(head, "OggS", 4) == 0 ? &kVorbis : &kMpeg;
+}
+
+// Not outlined: that waits until its stream is known not to be signed
+// already.
+std::unique_ptr<trm::Analysis> analyseAhead(const char *path, trm::Cache *cache)
+{
+    const trm::Format *format = formatOf(path);
+    return format ? trm::analyse(path, *format, false, cache) : nullptr;
+}
+
+// What ranks an announced file: the bits per second of its coded audio, as
+// remembered or as opening it tells.
+double bitsOf(const char *path, trm::Cache *cache)
+{
+    const trm::Format *format = formatOf(path);
+    if (!format)
+        return 0;
+    if (cache)
+        if (const std::optional<trm::FileId> id = trm::fileIdOf(path))
+            if (const std::optional<trm::Remembered> r = cache->find(path, *id, format->code);
+                r && r->bitsPerSecond > 0)
+                return r->bitsPerSecond;
+    const std::unique_ptr<trm::AudioSource> source = format->open(path);
+    return source ? source->info().bitsPerSecond : 0;
 }
 
 // Files analysed and held ahead, per analysing thread: enough that no
@@ -66,6 +88,19 @@ struct State {
     std::mutex mutex;
     const std::unique_ptr<trm::Cache> cache = trm::Cache::fromEnvironment();
     trm::Matcher matcher;
+
+    // The text of a file: signed by its call, or decided in rank order.
+    std::string sign(std::unique_ptr<trm::Analysis> a, const char *path, const trm::Format &format)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const std::size_t groups = matcher.groupCount();
+        std::string text = trm::signFile(matcher, cache.get(), std::move(a), path, format);
+        // A group opened: the files held ahead may be compared with it.
+        if (matcher.groupCount() != groups)
+            ahead.moved();
+        return text;
+    }
+
     // Destroyed first: its threads are done before the groups and the cache go.
     trm::Ahead ahead{trm::aheadThreads(), std::min(kMaxWindow, kWindowPerThread *trm::aheadThreads()),
                      [this](const char *path, const std::function<bool()> &wanted,
@@ -78,6 +113,15 @@ struct State {
                              matcher.workAhead(*a, path, wanted, before);
                          }
                          return a;
+                     },
+                     [this](const char *path) { return bitsOf(path, cache.get()); },
+                     [this](std::unique_ptr<trm::Analysis> a, const char *path) {
+                         trm::Ahead::Decision d;
+                         d.format = a ? a->format : formatOf(path);
+                         d.id = a ? a->id : trm::fileIdOf(path);
+                         if (d.format)
+                             d.text = sign(std::move(a), path, *d.format);
+                         return d;
                      },
                      [this](trm::Analysis &a, const char *path, const std::function<bool()> &wanted,
                             const trm::Ahead::Provisional &before) { matcher.workAhead(a, path, wanted, before); },
@@ -98,12 +142,14 @@ int generate(const trm::Format &format, const char *path, char *signature) noexc
         if (!path || !signature || !*path)
             return kFailed;
         State &s = state();
-        const std::lock_guard<std::mutex> lock(s.mutex);
-        const std::size_t groups = s.matcher.groupCount();
-        const std::string text = trm::signFile(s.matcher, s.cache.get(), s.ahead.take(path, format), path, format);
-        // A group opened: the files held ahead may be compared with it.
-        if (s.matcher.groupCount() != groups)
-            s.ahead.moved();
+        // Decided in rank order unless it changed since, or is called as
+        // the other format; then read by the call, as one never announced.
+        std::optional<trm::Ahead::Decision> d = s.ahead.decision(path);
+        if (d && !(d->format == &format && d->id && d->id == trm::fileIdOf(path))) {
+            d.reset();
+            s.ahead.decision(path); // once every file announced is decided
+        }
+        const std::string text = d ? std::move(d->text) : s.sign(nullptr, path, format);
         if (text.empty() || text.size() >= TRM_SIGNATURE_BUFFER_SIZE)
             return kFailed;
         std::memcpy(signature, text.c_str(), text.size() + 1);
@@ -123,6 +169,16 @@ extern "C" TRM_API int MP3_generateTRM(const char *path, char *signature, int, c
 extern "C" TRM_API int OggVorbis_generateTRM(const char *path, char *signature, int, const char *, int)
 {
     return generate(kVorbis, path, signature);
+}
+
+extern "C" TRM_API int TRM_fileReady(const char *path)
+{
+    trm::clearUpperVectorState();
+    try {
+        return !path || !*path || state().ahead.ready(path) ? 1 : 0;
+    } catch (...) {
+        return 1; // the call itself will tell
+    }
 }
 
 extern "C" TRM_API int TRM_announceFiles(const char *const *paths, int count)

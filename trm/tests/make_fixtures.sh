@@ -36,6 +36,8 @@ sox "$work/c.wav" "$work/c_cut.wav" trim 0 10 &
 # Different speech after the same 12 s of silence, as hidden tracks have.
 sox "$work/a.wav" "$work/hidden_a.wav" trim 0 3 pad 12 0 &
 sox "$work/b.wav" "$work/hidden_b.wav" trim 0 3 pad 12 0 &
+# The other speech mixed in 20 dB down: a copy at 32 kbit/s blurs it away.
+sox -m "$work/a.wav" -v 0.1 "$work/b.wav" "$work/a_mixed.wav" &
 # Links of chained files; one of an odd number of samples puts the samples
 # of the link after it on odd positions.
 sox "$work/c.wav" "$work/c_odd.wav" trim 0 1323001s & # 30 s and a sample
@@ -59,6 +61,8 @@ lame_ -b 64 "$work/short.wav" short.mp3 &
 lame_ -b 64 "$work/tiny.wav" tiny.mp3 &
 lame_ -b 128 "$work/hidden_a.wav" hidden_a.mp3 &
 lame_ -b 128 "$work/hidden_b.wav" hidden_b.mp3 &
+lame_ -b 32 "$work/a.wav" a_32.mp3 &
+lame_ -b 128 "$work/a_mixed.wav" a_mixed.mp3 &
 oggenc_() { oggenc --quiet "$@"; }
 oggenc_ -q 5 -o a.ogg "$work/a.wav" &
 oggenc_ -q 2 -o a_q2.ogg "$work/a.wav" &

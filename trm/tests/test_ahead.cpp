@@ -1,11 +1,13 @@
-// The pool that analyses announced files ahead: order, window, dropping,
-// and what it refuses to hand over.
+// The files announced, decided richest first whatever the calls' order: the
+// ranking, the window the pool reads ahead in, what it hands over, dropping.
 #include "ahead.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -62,6 +64,35 @@ bool eventually(Done done)
     return done();
 }
 
+// Ranks "fN" by N, the highest first: announced in name order, decided the
+// other way round; records what was decided, in order, and what it was given.
+struct Deciding {
+    std::mutex mutex;
+    std::vector<std::string> order;
+    std::vector<bool> given; // an analysis read ahead
+    std::chrono::milliseconds delay{0};
+
+    static trm::Ahead::Surveyor surveyor()
+    {
+        return [](const char *path) { return std::atof(std::strpbrk(path, "0123456789")); };
+    }
+    trm::Ahead::Decider decider()
+    {
+        return [this](std::unique_ptr<trm::Analysis> a, const char *path) {
+            std::this_thread::sleep_for(delay);
+            const std::lock_guard<std::mutex> lock(mutex);
+            order.push_back(path);
+            given.push_back(a != nullptr);
+            return trm::Ahead::Decision{std::string("text of ") + path, &kOne, trm::fileIdOf(path)};
+        };
+    }
+    std::vector<std::string> decided()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return order;
+    }
+};
+
 std::vector<std::string> names(int n, const std::string &prefix = "f")
 {
     std::vector<std::string> v;
@@ -70,108 +101,129 @@ std::vector<std::string> names(int n, const std::string &prefix = "f")
     return v;
 }
 
-TEST(Ahead, AnalysesInTheOrderAnnouncedAndNoFurtherThanItsWindow)
+TEST(Ahead, DecidesRichestFirstReadingNoFurtherAheadThanItsWindow)
 {
     Recorder r;
-    trm::Ahead ahead(4, 3, r.analyser());
+    Deciding d;
+    trm::Ahead ahead(4, 3, r.analyser(), d.surveyor(), d.decider());
     ahead.announce(names(10));
-    ASSERT_TRUE(eventually([&] { return ahead.held() == 3; }));
-    std::this_thread::sleep_for(50ms); // room for a fourth, were it allowed
-    std::vector<std::string> first = r.seen();
-    std::sort(first.begin(), first.end());
-    EXPECT_EQ(first, (std::vector<std::string>{"f0", "f1", "f2"}));
-    // Each file taken lets the window move on by one.
-    for (int i = 0; i < 10; ++i) {
-        ASSERT_TRUE(eventually([&] { return ahead.held() >= 1; })) << i;
-        EXPECT_TRUE(ahead.take(("f" + std::to_string(i)).c_str(), kOne)) << i;
-        EXPECT_LE(r.seen().size(), static_cast<std::size_t>(i + 4)) << i;
-    }
-    // Threads start them in order, but may get to their first step in any.
+    // Nothing is read ahead before a call asks: more may be announced.
+    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(r.seen().empty());
+    EXPECT_FALSE(ahead.ready("f0"));
+    // The poorest file's decision comes after every other's.
+    const std::optional<trm::Ahead::Decision> last = ahead.decision("f0");
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->text, "text of f0");
+    std::vector<std::string> richestFirst = names(10);
+    std::reverse(richestFirst.begin(), richestFirst.end());
+    EXPECT_EQ(d.decided(), richestFirst);
+    // What the pool read it handed over, each file once; the decider read
+    // the rest itself.
     std::vector<std::string> seen = r.seen();
     std::sort(seen.begin(), seen.end());
-    EXPECT_EQ(seen, names(10));
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+    EXPECT_EQ(static_cast<std::size_t>(std::count(d.given.begin(), d.given.end(), true)), seen.size());
     EXPECT_EQ(ahead.pending(), 0u);
+    // Every other decision waits for its call, and is handed over once.
+    EXPECT_TRUE(ahead.ready("f9"));
+    EXPECT_EQ(ahead.decision("f9")->text, "text of f9");
+    EXPECT_FALSE(ahead.decision("f9"));
+    EXPECT_FALSE(ahead.decision("f0"));
 }
 
-TEST(Ahead, HandsOverOnlyWhatTheCallAsksFor)
+TEST(Ahead, KeepsToItsWindowAheadOfTheDecisions)
 {
-    struct Case {
-        const char *what;
-        std::vector<std::string> announced;
-        std::string taken;
-        bool handed;
-        std::size_t pendingAfter;
-    };
-    const Case cases[] = {
-        {"the next file", {"f0", "f1", "f2"}, "f0", true, 2},
-        {"a later file: those before it are passed by", {"f0", "f1", "f2", "f3"}, "f2", true, 1},
-        {"a file never announced: the rest stays", {"f0", "f1"}, "new", false, 2},
-        {"the first of a path announced twice", {"f0", "f1", "f0", "f2"}, "f0", true, 3},
-    };
-    for (const Case &c : cases) {
-        Recorder r;
-        trm::Ahead ahead(2, 8, r.analyser());
-        ahead.announce(c.announced);
-        ASSERT_TRUE(eventually([&] { return ahead.held() == c.announced.size(); })) << c.what;
-        EXPECT_EQ(ahead.take(c.taken.c_str(), kOne) != nullptr, c.handed) << c.what;
-        EXPECT_EQ(ahead.pending(), c.pendingAfter) << c.what;
+    Recorder r;
+    Deciding d;
+    d.delay = 20ms;
+    trm::Ahead ahead(4, 3, r.analyser(), d.surveyor(), d.decider());
+    ahead.announce(names(12));
+    EXPECT_FALSE(ahead.ready("f0"));
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_TRUE(eventually([&] { return d.decided().size() > static_cast<std::size_t>(i); })) << i;
+        // The file being decided, and at most a window of files after it.
+        EXPECT_LE(r.seen().size(), static_cast<std::size_t>(i + 1 + 3)) << i;
     }
+    EXPECT_TRUE(ahead.decision("f0"));
 }
 
-TEST(Ahead, RefusesAnAnalysisOfAnotherFormatOrOfAFileChangedSince)
+TEST(Ahead, AFileNotAnnouncedWaitsForEveryDecision)
+{
+    Recorder r;
+    Deciding d;
+    d.delay = 5ms;
+    trm::Ahead ahead(2, 4, r.analyser(), d.surveyor(), d.decider());
+    EXPECT_TRUE(ahead.ready("new")); // nothing announced: nothing to wait for
+    EXPECT_FALSE(ahead.decision("new"));
+    ahead.announce({"f1", "f3", "f2", "f3"});
+    EXPECT_EQ(ahead.pending(), 3u); // a path announced twice is decided once
+    EXPECT_FALSE(ahead.ready("new"));
+    EXPECT_FALSE(ahead.decision("new"));
+    EXPECT_EQ(d.decided(), (std::vector<std::string>{"f3", "f2", "f1"}));
+    // Files announced later are ranked among themselves once asked for.
+    ahead.announce({"g5", "g7"});
+    EXPECT_EQ(ahead.decision("g5")->text, "text of g5");
+    EXPECT_EQ(d.decided(), (std::vector<std::string>{"f3", "f2", "f1", "g7", "g5"}));
+}
+
+TEST(Ahead, GivesTheDeciderNoAnalysisOfAFileChangedSince)
 {
     const trmtest::TempFile file(trmtest::readAll(trmtest::fixture("a.mp3")), ".mp3");
-    for (const bool changed : {false, true})
-        for (const bool sameFormat : {true, false}) {
-            Recorder r;
-            trm::Ahead ahead(2, 4, r.analyser());
-            ahead.announce({file.path()});
-            ASSERT_TRUE(eventually([&] { return ahead.held() == 1; }));
-            if (changed)
-                std::ofstream(file.path(), std::ios::app) << "more";
-            EXPECT_EQ(ahead.take(file.path(), sameFormat ? kOne : kOther) != nullptr, sameFormat && !changed)
-                << "changed: " << changed << ", same format: " << sameFormat;
+    for (const bool changed : {false, true}) {
+        Recorder r;
+        Deciding d;
+        trm::Ahead ahead(2, 4, r.analyser(), d.surveyor(), d.decider());
+        ahead.announce({file.path()});
+        EXPECT_FALSE(ahead.ready(file.path()));
+        ASSERT_TRUE(eventually([&] { return ahead.held() == 1 || !d.decided().empty(); }));
+        if (changed)
+            std::ofstream(file.path(), std::ios::app) << "more";
+        ASSERT_TRUE(ahead.decision(file.path()));
+        ASSERT_EQ(d.given.size(), 1u);
+        if (changed) {
+            EXPECT_FALSE(d.given[0]);
         }
+    }
 }
 
 TEST(Ahead, DropsEverythingAnnouncedAtAStopAndAtItsEnd)
 {
     Recorder r;
     r.delay = 20ms;
+    Deciding d;
     {
-        trm::Ahead ahead(3, 6, r.analyser());
+        trm::Ahead ahead(3, 6, r.analyser(), d.surveyor(), d.decider());
         ahead.announce(names(100));
+        EXPECT_FALSE(ahead.ready("f0"));
         ASSERT_TRUE(eventually([&] { return r.seen().size() >= 3; }));
         ahead.drop();
         EXPECT_EQ(ahead.pending(), 0u);
-        // What was in hand finishes; nothing more starts.
+        // What was in hand finishes; nothing more starts, and no decision
+        // is waited for.
         ASSERT_TRUE(eventually([&] { return r.running == 0; }));
         const std::size_t asked = r.seen().size();
-        EXPECT_LE(asked, 6u);
+        EXPECT_LE(asked, 8u);
         EXPECT_EQ(ahead.held(), 0u);
-        EXPECT_FALSE(ahead.take("f50", kOne));
+        EXPECT_FALSE(ahead.decision("f50"));
+        EXPECT_FALSE(ahead.decision("f99"));
         // A second search announces anew.
-        ahead.announce(names(100, "g"));
-        // Its first files, each thread taking one, in whichever order they
-        // get to say so.
-        ASSERT_TRUE(eventually([&] { return r.seen().size() >= asked + 3; }));
-        const std::vector<std::string> seen = r.seen();
-        std::vector<std::string> next(seen.begin() + static_cast<std::ptrdiff_t>(asked),
-                                      seen.begin() + static_cast<std::ptrdiff_t>(asked + 3));
-        std::sort(next.begin(), next.end());
-        EXPECT_EQ(next, (std::vector<std::string>{"g0", "g1", "g2"}));
+        ahead.announce(names(5, "g"));
+        EXPECT_EQ(ahead.decision("g4")->text, "text of g4");
     } // unloading: the threads end with the files in hand
     EXPECT_EQ(r.running, 0);
     EXPECT_LE(r.most, 3);
 }
 
-TEST(Ahead, WithoutThreadsIgnoresAnnouncements)
+TEST(Ahead, WithoutThreadsTheDeciderReadsEveryFileItself)
 {
     Recorder r;
-    trm::Ahead ahead(0, 4, r.analyser());
+    Deciding d;
+    trm::Ahead ahead(0, 4, r.analyser(), d.surveyor(), d.decider());
     ahead.announce(names(4));
-    EXPECT_EQ(ahead.pending(), 0u);
-    EXPECT_FALSE(ahead.take("f0", kOne));
+    EXPECT_EQ(ahead.decision("f0")->text, "text of f0");
+    EXPECT_EQ(d.decided(), (std::vector<std::string>{"f3", "f2", "f1", "f0"}));
+    EXPECT_EQ(d.given, std::vector<bool>(4, false));
     EXPECT_TRUE(r.seen().empty());
 }
 

@@ -312,7 +312,7 @@ int threadsOfThisProcess()
         std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator{}));
 }
 
-TEST(ApiAnnounced, TextsAreThoseOfCallsThatReadEverythingThemselves)
+TEST(ApiAnnounced, TextsDependNeitherOnTheCallOrderNorOnTheThreads)
 {
     const trmtest::TempFile junk(trmtest::randomBytes(200000, 5), ".mp3");
     struct Folder {
@@ -360,10 +360,59 @@ TEST(ApiAnnounced, TextsAreThoseOfCallsThatReadEverythingThemselves)
           {TRM_FIXTURE_DIR, true}}},
     };
     for (const Folder &f : folders) {
-        const auto alone = signAll(f.calls, 0);
+        // One thread decides every file itself, in rank order.
+        const auto alone = signAll(f.calls, 1);
+        // Failures are those of calls that read the files themselves.
+        const auto unannounced = signAll(f.calls, 0);
+        for (std::size_t i = 0; i < alone.size(); ++i)
+            EXPECT_EQ(alone[i].first, unannounced[i].first) << f.what << ": " << f.calls[i].path;
         for (const int threads : {2, 4, 8})
             EXPECT_EQ(signAll(f.calls, threads), alone) << f.what << ", " << threads << " threads";
+        // Called the other way round, each file gets the text it got.
+        const std::vector<Call> reversed(f.calls.rbegin(), f.calls.rend());
+        auto back = signAll(reversed, 4);
+        std::reverse(back.begin(), back.end());
+        EXPECT_EQ(back, alone) << f.what << ", called the other way round";
     }
+}
+
+// Whether the texts fall into the groups given, one number per file.
+bool groupedAs(const std::vector<std::pair<int, std::string>> &texts, const std::vector<int> &groups)
+{
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        for (std::size_t j = 0; j < texts.size(); ++j)
+            if (texts[i].first != 0 || (texts[i].second == texts[j].second) != (groups[i] == groups[j]))
+                return false;
+    return true;
+}
+
+TEST(ApiAnnounced, TheRichestCopyJudgesWhateverComesFirst)
+{
+    // Called first without an announcement, the 32 kbit/s copy lets in the
+    // speech with other speech under it, which the others keep out.
+    const std::vector<Call> files = {{fixture("a.mp3"), true},
+                                     {fixture("a_mixed.mp3"), true},
+                                     {fixture("a_v6.mp3"), true},
+                                     {fixture("a_32.mp3"), true}};
+    const std::vector<int> groups = {1, 2, 1, 1};
+    std::vector<std::size_t> order = {0, 1, 2, 3};
+    bool orderShowed = false;
+    do {
+        std::vector<Call> calls;
+        for (const std::size_t i : order)
+            calls.push_back(files[i]);
+        for (const int threads : {0, 1, 4}) {
+            const auto called = signAll(calls, threads);
+            std::vector<std::pair<int, std::string>> texts(files.size());
+            for (std::size_t k = 0; k < order.size(); ++k)
+                texts[order[k]] = called[k];
+            if (threads > 0)
+                EXPECT_TRUE(groupedAs(texts, groups)) << "first called: " << calls[0].path << ", " << threads;
+            else
+                orderShowed |= !groupedAs(texts, groups);
+        }
+    } while (std::next_permutation(order.begin(), order.end()));
+    EXPECT_TRUE(orderShowed) << "no call order showed what announcing mends";
 }
 
 TEST(ApiAnnounced, AFileChangedSinceItWasAnnouncedIsReadAgain)
