@@ -1,9 +1,9 @@
-// Reading ahead on many threads: the whole corpus signed in folder order in
-// one load, every file announced first, at 1, 2, 4 and all threads, and once
-// without an announcement; time, speed-up against one thread, and whether
-// every text is the one the run without an announcement gave. Then the same
-// with a cache: a first search into an empty one, and a second search of the
-// unchanged corpus, at all threads and at one.
+// Deciding announced files on many threads: the whole corpus signed in
+// folder order in one load, every file announced first, at 1, 2, 4 and all
+// threads, and once without an announcement (in call order); time, speed-up
+// against one thread, and whether every text is the one a single thread
+// gave. Then the same with a cache: a first search into an empty one, and a
+// second search of the unchanged corpus, at all threads and at one.
 //
 //   ahead LIB MANIFEST
 #include "fresh_load.h"
@@ -50,15 +50,16 @@ int main(int argc, char **argv)
     setvbuf(stdout, nullptr, _IOLBF, 0);
     unsetenv("TRM_CACHE");
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    const auto [reference, plain] = run(argv[1], items, 0, false);
-    std::printf("| threads | files | time | speed-up against 1 thread | texts as without announcing | peak RSS |\n"
+    [[maybe_unused]] const auto [inCallOrder, plain] = run(argv[1], items, 0, false);
+    const double plainMib = g_peakMib;
+    const auto [reference, one] = run(argv[1], items, 1, true);
+    std::printf("| threads | files | time | speed-up against 1 thread | texts as at 1 thread | peak RSS |\n"
                 "|---|---|---|---|---|---|\n");
-    std::printf("| not announced | %zu | %.1f s | | | %.0f MiB |\n", items.size(), plain, g_peakMib);
-    double one = 0;
-    for (const int threads : {1, 2, 4, cores}) {
+    std::printf("| not announced, in call order | %zu | %.1f s (%.3f of announced) | | | %.0f MiB |\n", items.size(),
+                plain, plain / one, plainMib);
+    std::printf("| 1 | %zu | %.1f s | 1 | | %.0f MiB |\n", items.size(), one, g_peakMib);
+    for (const int threads : {2, 4, cores}) {
         const auto [texts, seconds] = run(argv[1], items, threads, true);
-        if (threads == 1)
-            one = seconds;
         std::printf("| %d | %zu | %.1f s | %.2f | %s | %.0f MiB |\n", threads, items.size(), seconds, one / seconds,
                     texts == reference ? "yes" : "NO", g_peakMib);
     }
@@ -67,7 +68,7 @@ int main(int argc, char **argv)
     if (!mkdtemp(folder))
         return 1;
     const std::string cache = std::string(folder) + "/cache.sqlite";
-    std::printf("\n| with a cache | threads | time | against the first search | texts as without announcing |\n"
+    std::printf("\n| with a cache | threads | time | against the first search | texts as at 1 thread |\n"
                 "|---|---|---|---|---|\n");
     const auto [cold, first] = run(argv[1], items, cores, true, cache);
     std::printf("| first search, empty cache | %d | %.1f s | 1 | %s |\n", cores, first,

@@ -29,10 +29,10 @@ unsigned machineCores()
 
 } // namespace
 
-Ahead::Ahead(unsigned threads, std::size_t window, Analyser analyser, Surveyor surveyor, Decider decider,
+Ahead::Ahead(unsigned threads, std::size_t window, Analyser analyser, Ranker ranker, Decider decider,
              Reviser reviser, Reviser opener)
     : threadCount_(threads), window_(std::max<std::size_t>(window, 1)), analyser_(std::move(analyser)),
-      surveyor_(std::move(surveyor)), decider_(std::move(decider)), reviser_(std::move(reviser)),
+      ranker_(std::move(ranker)), decider_(std::move(decider)), reviser_(std::move(reviser)),
       opener_(std::move(opener))
 {
 }
@@ -77,7 +77,6 @@ void Ahead::announce(std::vector<std::string> paths)
             job->path = std::move(p);
             paths_.insert(job->path);
             jobs_.push_back(std::move(job));
-            ++unsurveyed_;
         }
         // Without threads of its own the deciding thread reads every file.
         try {
@@ -115,7 +114,6 @@ void Ahead::drop()
         if (inHand_)
             inHand_->dropped = true; // its thread stops, and it is not decided
         undecided.swap(decisions_);
-        unsurveyed_ = 0;
         rankingAsked_ = false;
         ++drops_;
     }
@@ -131,7 +129,6 @@ std::shared_ptr<Ahead::Job> Ahead::removeFront()
     if (ranked_ > 0)
         --ranked_;
     ++firstSeq_;
-    surveyNext_ = std::max(surveyNext_, firstSeq_);
     return job;
 }
 
@@ -179,38 +176,30 @@ bool Ahead::ready(const char *path)
     return false;
 }
 
-bool Ahead::surveyNext(std::unique_lock<std::mutex> &lock)
+bool Ahead::rank(std::unique_lock<std::mutex> &lock)
 {
-    if (surveyNext_ - firstSeq_ >= jobs_.size())
-        return false;
-    const std::shared_ptr<Job> job = jobs_[surveyNext_ - firstSeq_];
-    ++surveyNext_;
+    std::vector<std::shared_ptr<Job>> round(jobs_.begin() + static_cast<std::ptrdiff_t>(ranked_), jobs_.end());
+    const std::uint64_t drops = drops_;
     lock.unlock();
-    double bits = 0;
-    try {
-        bits = surveyor_(job->path.c_str());
-    } catch (...) {
-        // Ranked last; its call fails or reads it as it would.
+    for (const std::shared_ptr<Job> &job : round) {
+        try {
+            job->rank = ranker_(job->path.c_str());
+        } catch (...) {
+            job->rank = 0; // last; its decision fails or reads it as a call would
+        }
     }
     lock.lock();
-    job->bits = bits;
-    job->surveyed = true;
-    if (!job->dropped) {
-        --unsurveyed_;
-        deciding_.notify_one();
-    }
-    return true;
-}
-
-void Ahead::rank()
-{
-    // Richest first: the copy that keeps the most of a recording judges the
+    if (drops != drops_ || stopping_)
+        return false;
+    // The largest first: it keeps the most of a recording, and judges the
     // rest. Ties go by path, so that nothing depends on the order announced.
     const auto from = jobs_.begin() + static_cast<std::ptrdiff_t>(ranked_);
-    std::sort(from, jobs_.end(), [](const std::shared_ptr<Job> &a, const std::shared_ptr<Job> &b) {
-        return a->bits != b->bits ? a->bits > b->bits : a->path < b->path;
-    });
-    ranked_ = jobs_.size();
+    std::sort(from, from + static_cast<std::ptrdiff_t>(round.size()),
+              [](const std::shared_ptr<Job> &a, const std::shared_ptr<Job> &b) {
+                  return a->rank != b->rank ? a->rank > b->rank : a->path < b->path;
+              });
+    ranked_ += round.size();
+    return true;
 }
 
 void Ahead::decide()
@@ -222,18 +211,8 @@ void Ahead::decide()
         if (stopping_)
             return;
         if (ranked_ == 0) {
-            // Every file announced so far is surveyed first; this thread
-            // helps rather than wait.
-            while (unsurveyed_ > 0 && !stopping_)
-                if (!surveyNext(lock))
-                    deciding_.wait(lock);
-            if (stopping_)
-                return;
-            if (jobs_.empty()) {
-                rankingAsked_ = false;
+            if (!rank(lock))
                 continue;
-            }
-            rank();
             work_.notify_all();
         }
         const std::uint64_t drops = drops_;
@@ -285,7 +264,7 @@ void Ahead::run()
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         std::shared_ptr<Job> job;
-        bool revising = false, opening = false, surveying = false;
+        bool revising = false, opening = false;
         Provisional before;
         work_.wait(lock, [&] {
             if (stopping_)
@@ -312,17 +291,10 @@ void Ahead::run()
                 if (ready && j.result->provisional)
                     before.push_back(j.result->provisional);
             }
-            // Nothing ranked to read: the files still to be ranked are
-            // surveyed, in the order announced.
-            surveying = surveyNext_ - firstSeq_ < jobs_.size();
-            return surveying;
+            return false;
         });
         if (stopping_)
             return;
-        if (surveying) {
-            surveyNext(lock);
-            continue;
-        }
         job->state = Job::State::Running;
         job->seen = moves_;
         const auto wanted = [&] { return !job->dropped && !stopping_; };

@@ -1,12 +1,12 @@
-// Decides the files a host has announced in an order of its own, the richest
+// Decides the files a host has announced in an order of its own, the largest
 // first, whatever order their calls come in: a group is judged by the file
 // that opened it, and the rules are not transitive at their edges, so a copy
 // at a low bit rate that opened a group would let in what a good copy keeps
-// out. Every file announced is surveyed for its bit rate (cheap) before the
-// first of them is decided; then one thread decides them in rank order while
-// a pool analyses them ahead, at most a window of files ahead. Only what does
-// not depend on the groups is read ahead (see analysis.h), so the texts are
-// those of calls made in rank order, at any number of threads.
+// out. Every file announced is ranked before the first of them is decided;
+// then one thread decides them in rank order while a pool analyses them
+// ahead, at most a window of files ahead. Only what does not depend on the
+// groups is read ahead (see analysis.h), so the texts are those of calls
+// made in rank order, at any number of threads.
 #pragma once
 
 #include "analysis.h"
@@ -42,9 +42,8 @@ public:
     using Reviser = std::function<void(Analysis &, const char *path, const std::function<bool()> &wanted,
                                        const Provisional &before)>;
 
-    // The bits per second of an announced file's coded audio, which rank it;
-    // 0 for a file that is not audio.
-    using Surveyor = std::function<double(const char *path)>;
+    // What ranks an announced file, the highest first.
+    using Ranker = std::function<double(const char *path)>;
 
     // What a file was decided to be.
     struct Decision {
@@ -59,7 +58,7 @@ public:
     // `threads` analyse ahead (0: none; the deciding thread reads each file
     // itself). The threads start with the first announcement. `opener` reads
     // ahead for an analysis held that would open a group, for the first few.
-    Ahead(unsigned threads, std::size_t window, Analyser analyser, Surveyor surveyor, Decider decider,
+    Ahead(unsigned threads, std::size_t window, Analyser analyser, Ranker ranker, Decider decider,
           Reviser reviser = {}, Reviser opener = {});
     // Drops what is announced and waits for the files in hand.
     ~Ahead();
@@ -94,18 +93,15 @@ private:
         std::unique_ptr<Analysis> result;
         std::uint64_t seen = 0; // of moves_, when it was last worked on
         bool opened = false;    // whether `opener_` has been at it
-        bool surveyed = false;
-        double bits = 0;
+        double rank = 0;
     };
     using Jobs = std::deque<std::shared_ptr<Job>>;
 
     void run();
     void decide();
-    // Surveys the next job not yet surveyed, with `lock` released meanwhile;
-    // false when there is none.
-    bool surveyNext(std::unique_lock<std::mutex> &lock);
-    // Puts the jobs announced since the last ranking in rank order.
-    void rank();
+    // Puts the jobs announced since the last ranking in rank order, `lock`
+    // released while they are looked at; false when they were dropped.
+    bool rank(std::unique_lock<std::mutex> &lock);
     std::shared_ptr<Job> removeFront();
     // Removes the first `n` jobs; what they hold is destroyed by the caller,
     // outside the lock.
@@ -116,7 +112,7 @@ private:
     const unsigned threadCount_;
     const std::size_t window_;
     const Analyser analyser_;
-    const Surveyor surveyor_;
+    const Ranker ranker_;
     const Decider decider_;
     const Reviser reviser_;
     const Reviser opener_;
@@ -127,11 +123,9 @@ private:
     // The ranked jobs first, in rank order, then those announced since.
     Jobs jobs_;
     std::size_t ranked_ = 0;
-    std::uint64_t firstSeq_ = 0;    // of jobs_.front()
-    std::uint64_t surveyNext_ = 0;  // the first job not yet given to a survey
-    std::size_t unsurveyed_ = 0;    // of the jobs not ranked
+    std::uint64_t firstSeq_ = 0; // of jobs_.front()
     bool rankingAsked_ = false;
-    std::shared_ptr<Job> inHand_;   // being decided
+    std::shared_ptr<Job> inHand_; // being decided
     std::uint64_t drops_ = 0;
     // Keyed by the job's own path, which stays where it is while the job is
     // announced: a folder of 100,000 files kept every path twice.

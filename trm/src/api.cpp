@@ -50,20 +50,13 @@ std::unique_ptr<trm::Analysis> analyseAhead(const char *path, trm::Cache *cache)
     return format ? trm::analyse(path, *format, false, cache) : nullptr;
 }
 
-// What ranks an announced file: the bits per second of its coded audio, as
-// remembered or as opening it tells.
-double bitsOf(const char *path, trm::Cache *cache)
+// What ranks an announced file: its size. The largest copy of a recording
+// mostly holds the most of it (the highest bit rate), and it is also the one
+// a host keeps of a group.
+double sizeOf(const char *path)
 {
-    const trm::Format *format = formatOf(path);
-    if (!format)
-        return 0;
-    if (cache)
-        if (const std::optional<trm::FileId> id = trm::fileIdOf(path))
-            if (const std::optional<trm::Remembered> r = cache->find(path, *id, format->code);
-                r && r->bitsPerSecond > 0)
-                return r->bitsPerSecond;
-    const std::unique_ptr<trm::AudioSource> source = format->open(path);
-    return source ? source->info().bitsPerSecond : 0;
+    const std::optional<trm::FileId> id = trm::fileIdOf(path);
+    return id ? static_cast<double>(id->size) : 0;
 }
 
 // Files analysed and held ahead, per analysing thread: enough that no
@@ -114,7 +107,7 @@ struct State {
                          }
                          return a;
                      },
-                     [this](const char *path) { return bitsOf(path, cache.get()); },
+                     sizeOf,
                      [this](std::unique_ptr<trm::Analysis> a, const char *path) {
                          trm::Ahead::Decision d;
                          d.format = a ? a->format : formatOf(path);

@@ -64,7 +64,7 @@ bool eventually(Done done)
     return done();
 }
 
-// Ranks "fN" by N, the highest first: announced in name order, decided the
+// Ranks "fN" by N (as a size), the highest first: announced in name order, decided the
 // other way round; records what was decided, in order, and what it was given.
 struct Deciding {
     std::mutex mutex;
@@ -72,7 +72,7 @@ struct Deciding {
     std::vector<bool> given; // an analysis read ahead
     std::chrono::milliseconds delay{0};
 
-    static trm::Ahead::Surveyor surveyor()
+    static trm::Ahead::Ranker ranker()
     {
         return [](const char *path) { return std::atof(std::strpbrk(path, "0123456789")); };
     }
@@ -101,11 +101,11 @@ std::vector<std::string> names(int n, const std::string &prefix = "f")
     return v;
 }
 
-TEST(Ahead, DecidesRichestFirstReadingNoFurtherAheadThanItsWindow)
+TEST(Ahead, DecidesTheLargestFirstReadingNoFurtherAheadThanItsWindow)
 {
     Recorder r;
     Deciding d;
-    trm::Ahead ahead(4, 3, r.analyser(), d.surveyor(), d.decider());
+    trm::Ahead ahead(4, 3, r.analyser(), d.ranker(), d.decider());
     ahead.announce(names(10));
     // Nothing is read ahead before a call asks: more may be announced.
     std::this_thread::sleep_for(50ms);
@@ -137,7 +137,7 @@ TEST(Ahead, KeepsToItsWindowAheadOfTheDecisions)
     Recorder r;
     Deciding d;
     d.delay = 20ms;
-    trm::Ahead ahead(4, 3, r.analyser(), d.surveyor(), d.decider());
+    trm::Ahead ahead(4, 3, r.analyser(), d.ranker(), d.decider());
     ahead.announce(names(12));
     EXPECT_FALSE(ahead.ready("f0"));
     for (int i = 0; i < 12; ++i) {
@@ -153,7 +153,7 @@ TEST(Ahead, AFileNotAnnouncedWaitsForEveryDecision)
     Recorder r;
     Deciding d;
     d.delay = 5ms;
-    trm::Ahead ahead(2, 4, r.analyser(), d.surveyor(), d.decider());
+    trm::Ahead ahead(2, 4, r.analyser(), d.ranker(), d.decider());
     EXPECT_TRUE(ahead.ready("new")); // nothing announced: nothing to wait for
     EXPECT_FALSE(ahead.decision("new"));
     ahead.announce({"f1", "f3", "f2", "f3"});
@@ -173,7 +173,7 @@ TEST(Ahead, GivesTheDeciderNoAnalysisOfAFileChangedSince)
     for (const bool changed : {false, true}) {
         Recorder r;
         Deciding d;
-        trm::Ahead ahead(2, 4, r.analyser(), d.surveyor(), d.decider());
+        trm::Ahead ahead(2, 4, r.analyser(), d.ranker(), d.decider());
         ahead.announce({file.path()});
         EXPECT_FALSE(ahead.ready(file.path()));
         ASSERT_TRUE(eventually([&] { return ahead.held() == 1 || !d.decided().empty(); }));
@@ -193,7 +193,7 @@ TEST(Ahead, DropsEverythingAnnouncedAtAStopAndAtItsEnd)
     r.delay = 20ms;
     Deciding d;
     {
-        trm::Ahead ahead(3, 6, r.analyser(), d.surveyor(), d.decider());
+        trm::Ahead ahead(3, 6, r.analyser(), d.ranker(), d.decider());
         ahead.announce(names(100));
         EXPECT_FALSE(ahead.ready("f0"));
         ASSERT_TRUE(eventually([&] { return r.seen().size() >= 3; }));
@@ -219,7 +219,7 @@ TEST(Ahead, WithoutThreadsTheDeciderReadsEveryFileItself)
 {
     Recorder r;
     Deciding d;
-    trm::Ahead ahead(0, 4, r.analyser(), d.surveyor(), d.decider());
+    trm::Ahead ahead(0, 4, r.analyser(), d.ranker(), d.decider());
     ahead.announce(names(4));
     EXPECT_EQ(ahead.decision("f0")->text, "text of f0");
     EXPECT_EQ(d.decided(), (std::vector<std::string>{"f3", "f2", "f1", "f0"}));

@@ -386,7 +386,7 @@ bool groupedAs(const std::vector<std::pair<int, std::string>> &texts, const std:
     return true;
 }
 
-TEST(ApiAnnounced, TheRichestCopyJudgesWhateverComesFirst)
+TEST(ApiAnnounced, TheLargestCopyJudgesWhateverComesFirst)
 {
     // Called first without an announcement, the 32 kbit/s copy lets in the
     // speech with other speech under it, which the others keep out.

@@ -26,7 +26,11 @@
  *   - a text is meaningful only among the calls of one load of the library;
  *     after the library is unloaded and loaded again, texts start afresh;
  *   - the same files signed in the same order yield the same texts in every
- *     run; another order may pick other first members, and so other texts;
+ *     run; another order may pick other first members, and so other texts,
+ *     but for files announced ahead (TRM_announceFiles, below): those are
+ *     decided the largest first (ties by path), so that the copy that holds
+ *     the most of a recording judges the others, whatever order the calls
+ *     come in, at any number of threads;
  *   - a group whose first file has been moved, deleted or changed since it was
  *     signed takes no further members, but for copies of streams it has seen;
  *   - retained memory grows by about 0.4 KiB plus the length of the path for
@@ -112,29 +116,55 @@ TRM_API int OggVorbis_generateTRM(const char *path, char *signature, int reserve
                                   int reserved3);
 
 /*
- * Optional: announces the files the host will sign next, in the order it
- * will sign them. Look it up at run time; a library without it signs the
- * same. The library then reads what it can of them ahead of their calls, on
- * threads of its own (one per core the process may run on; TRM_THREADS in
- * the environment sets another number, and 1 reads nothing ahead), at most
- * two files per thread ahead of the calls. Only what does not depend on the
- * files signed before is read ahead, so every text is the one the same calls
- * give without an announcement, at any number of threads.
+ * Optional: announces the files the host will sign. Look it up at run time;
+ * a library without it signs every file in call order. The rules that group
+ * files are not transitive at their edges: a copy at a low bit rate that
+ * opens a group lets in what a good copy would keep out. So the library
+ * decides announced files in an order of its own, the largest first (the
+ * copy at the highest bit rate, mostly; ties by path), on a thread of its own, while more threads read them ahead (one per core the
+ * process may run on in all; TRM_THREADS in the environment sets another
+ * number, and 1 reads nothing ahead), at most a few files per thread ahead
+ * of the decisions. Each file's call hands over what was decided for it.
+ *
+ * When the first call (or TRM_fileReady) asks for a file announced since the
+ * last such round, every file announced until then is ranked (by its size
+ * at that moment) and the round's files are decided in rank order.
+ * A call therefore waits until every file ranked before its own is decided;
+ * files announced later are ranked in a round of their own. The texts are
+ * those of signing the round's files one by one in rank order, at any
+ * number of threads and in any call order; every announced file is decided,
+ * called for or not.
  *
  *   paths  `count` zero-terminated paths, as they will be passed to the
  *          entry points; copied, no reference is kept. Each call appends to
- *          the files announced before. A call for an announced path drops
- *          the files announced before it (the host passed them by); a call
- *          for a path never announced, or for a file that changed since it
- *          was announced, reads the file itself.
- *   count  0 (or paths NULL) forgets every file announced and not yet
- *          signed: a host calls it so when it stops a search. Unloading the
- *          library does the same and waits for the files in hand.
+ *          the files announced before; a path announced and not yet decided
+ *          is not added twice. A file is decided as the format its first
+ *          bytes tell; a call of the other entry point, a call for a file
+ *          that changed since it was decided, a second call for a path and
+ *          a call for a path never announced read the file themselves, once
+ *          every file announced is decided (so that the groups they meet do
+ *          not depend on the threads).
+ *   count  0 (or paths NULL) forgets every file announced and every
+ *          decision not yet called for: a host calls it so when it stops a
+ *          search. A decision in hand finishes. Unloading the library does
+ *          the same and waits for the files in hand.
  *
  *   Result: 0; any other value means nothing was announced, and the calls
  *   read every file themselves.
  */
 TRM_API int TRM_announceFiles(const char *const *paths, int count);
+
+/*
+ * Optional: whether a call for `path` would now return without waiting for
+ * other files to be decided first (see TRM_announceFiles): nonzero once its
+ * file is decided, or when there is nothing announced for it to wait for;
+ * 0 while files ranked before it are still being decided. Asking starts a
+ * round as a call would. A host whose signing thread must stay responsive
+ * (it repaints a window, it honours a stop) asks before each call and does
+ * that other work until the answer is nonzero; a host that never asks gets
+ * the same texts, its calls waiting inside the library.
+ */
+TRM_API int TRM_fileReady(const char *path);
 
 #ifdef __cplusplus
 }
