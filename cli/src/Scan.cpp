@@ -36,8 +36,13 @@ report::Report Scan(const Options& options, const signature::EntryPoints& entryP
     report.pattern = options.pattern;
     report.recurse = options.recurse;
 
+    // With no window to keep drawing and no stop to hear, a call for a file
+    // the library has not decided yet may as well wait inside it: asking
+    // first would only add the walk's pauses between questions.
+    signature::EntryPoints calledAtOnce = entryPoints;
+    calledAtOnce.ready = nullptr;
     const search::WalkRequest request {
-        options.folder.c_str(), options.recurse, search::FindFilter(options.pattern), entryPoints};
+        options.folder.c_str(), options.recurse, search::FindFilter(options.pattern), calledAtOnce};
     CListCtrl rows;
     search::ResultTable table(rows);
     table.AddColumns();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -20,6 +21,7 @@ public:
         localtime_r(&now, &local);
         return static_cast<std::int64_t>(now) + local.tm_gmtoff;
     }
+    void Sleep(DWORD milliseconds) override { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 };
 
 SystemClock g_systemClock;
@@ -42,4 +44,9 @@ void SetClockForTesting(Clock* clock)
 DWORD GetTickCount()
 {
     return platform::CurrentClock().TickCount();
+}
+
+void Sleep(DWORD dwMilliseconds)
+{
+    platform::CurrentClock().Sleep(dwMilliseconds);
 }

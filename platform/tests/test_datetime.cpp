@@ -36,10 +36,11 @@ struct FixedClock : platform::Clock {
     std::int64_t seconds = 0;
     DWORD TickCount() override { return ticks; }
     std::int64_t LocalSeconds() override { return seconds; }
+    void Sleep(DWORD milliseconds) override { ticks += milliseconds; }
 };
 } // namespace
 
-TEST(COleDateTime, CurrentTimeComesFromTheClock)
+TEST(COleDateTime, CurrentTimeAndWaitsComeFromTheClock)
 {
     FixedClock clock;
     platform::SetClockForTesting(&clock);
@@ -52,6 +53,8 @@ TEST(COleDateTime, CurrentTimeComesFromTheClock)
     EXPECT_EQ(elapsed.GetTotalSeconds(), 3725);
     EXPECT_EQ(elapsed.GetTotalHours(), 1);
     EXPECT_EQ(GetTickCount(), 0xFFFFFFFFu);
+    Sleep(2);
+    EXPECT_EQ(GetTickCount(), 1u) << "a wait goes to the installed clock";
     platform::SetClockForTesting(nullptr);
     EXPECT_NE(COleDateTime::GetCurrentTime().GetDays(), 25569.0);
 }

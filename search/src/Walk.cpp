@@ -14,6 +14,9 @@ namespace search {
 namespace {
 
 constexpr int kSignatureFailed = -1;
+// Between two questions whether the library is ready: short enough that the
+// call follows soon after, long enough that the wait does not spin.
+constexpr DWORD kReadyPollMs = 5;
 
 CString Formatted(const char* format, const std::string& detail)
 {
@@ -116,7 +119,7 @@ private:
                 break;
             case Step::Failed:
                 break;
-            case Step::Abandoned:
+            case Step::Ended:
                 m_stopped = true;
                 return count;
             }
@@ -124,7 +127,8 @@ private:
         return count;
     }
 
-    enum class Step { Filed, Failed, Abandoned };
+    // Ended: the walk ends here, without filing the file in hand.
+    enum class Step { Filed, Failed, Ended };
 
     Step SignAndFile(const CString& path, const FileKind& kind, DWORD startTick)
     {
@@ -136,8 +140,11 @@ private:
         if (before)
             if (const std::string* first = Records().FirstFileLike(*before))
                 sameAs = *first;
-        const int result
+        const std::optional<int> called
             = before && !sameAs ? CallLibrary(m_request.entryPoints.*kind.entryPoint, path) : kSignatureFailed;
+        if (!called)
+            return Step::Ended;
+        const int result = *called;
         const std::optional<FileIdentity> after = result == 0 ? GetFileIdentity(path) : std::nullopt;
         m_caller.StepProgress(startTick);
         m_caller.DrainMessages();
@@ -145,7 +152,7 @@ private:
         // and signed every file anew: filed there, this file would be listed
         // as its own duplicate.
         if (m_caller.StopRequest() == WalkCaller::Stop::Abandon)
-            return Step::Abandoned;
+            return Step::Ended;
 
         if (sameAs) {
             FileFailureRow(path, Formatted(kSameFileText, *sameAs), Filed::SameFile);
@@ -166,16 +173,35 @@ private:
     }
 
     // A path the buffer cannot hold, or a missing entry point, is never
-    // handed to the library: the file fails like a failed signature.
-    int CallLibrary(signature::GenerateTRM generate, const CString& path)
+    // handed to the library: the file fails like a failed signature. No
+    // result when the walk is to end before the call.
+    std::optional<int> CallLibrary(signature::GenerateTRM generate, const CString& path)
     {
         if (!generate || path.GetLength() >= signature::kPathBufferSize)
             return kSignatureFailed;
         std::memcpy(m_path.data(), path.c_str(), static_cast<size_t>(path.GetLength()) + 1);
+        if (!AwaitReady())
+            return std::nullopt;
         const int result = generate(m_path.data(), m_signature.data(), 0, "", 0);
         // Nothing past the buffer is ever read, whatever the library wrote.
         m_signature.back() = '\0';
         return result;
+    }
+
+    // A call the library would make wait on other files would hold the
+    // window still and the stop unheard, so the walk keeps draining messages
+    // until the library says the file in the path buffer is ready; false when
+    // a stop came meanwhile: the file was never signed, so it is not filed.
+    bool AwaitReady()
+    {
+        const signature::FileReady ready = m_request.entryPoints.ready;
+        while (ready && ready(m_path.data()) == 0) {
+            m_caller.DrainMessages();
+            if (m_caller.StopRequest() != WalkCaller::Stop::No)
+                return false;
+            Sleep(kReadyPollMs);
+        }
+        return true;
     }
 
     // The count pass tells the library what the sign pass will hand it, in

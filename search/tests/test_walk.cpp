@@ -1,19 +1,23 @@
 // The folder walk through the core with the test signature library, loaded
 // as the program loads it: the filter, the two passes, grouping by signature
-// with the larger file as original, failure rows, links and odd paths.
+// with the larger file as original, failure rows, links and odd paths, and
+// the wait while the library is not ready for a file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "TableTexts.h"
+#include "platform/Clock.h"
 #include "platform/ListCtrl.h"
 #include "search/Filters.h"
 #include "search/ResultTable.h"
 #include "search/Walk.h"
 #include "signature/SignatureLibrary.h"
+#include "test_support/FakeClock.h"
 #include "test_support/FixtureTree.h"
 #include "test_support/SignatureLibrary.h"
 #include "test_support/WalkOrder.h"
@@ -25,15 +29,23 @@ using test_support::SignatureContent;
 const std::string kFailed = search::kSignatureFailedText;
 constexpr std::uint64_t MB = 1'000'000;
 
-// A caller that never stops the walk unless told to.
+// A caller that never stops the walk unless told to; it counts what it is
+// told and runs drained in each drain.
 class Caller final : public search::WalkCaller {
 public:
     Stop StopRequest() override { return stop; }
-    void DrainMessages() override {}
-    void StepProgress(DWORD) override {}
-    void RowFiled(int, search::Filed) override {}
+    void DrainMessages() override
+    {
+        if (drained)
+            drained();
+    }
+    void StepProgress(DWORD) override { ++steps; }
+    void RowFiled(int, search::Filed) override { ++rowsFiled; }
 
     Stop stop = Stop::No;
+    std::function<void()> drained;
+    int steps = 0;
+    int rowsFiled = 0;
 };
 
 // The signature library loaded from the folder the library search points
@@ -63,6 +75,7 @@ protected:
     }
     Rows TableRows() const { return ::TableRows(list); }
     Entries Duplicates(int row) const { return DuplicatesOf(table, row); }
+    std::string Relative(const std::string& path) const { return path.substr(tree.Root().size() + 1); }
     std::set<std::string> SignedFiles() const
     {
         std::set<std::string> files;
@@ -388,5 +401,130 @@ INSTANTIATE_TEST_SUITE_P(Libraries, WalkWithoutLibrary,
             [](const test_support::FixtureTree&) { return test_support::TestSignatureLibraryWithoutOggFolder(); },
             "*.ogg"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Answers "not ready" to the first asks about path, then "ready"; asked on
+// without end, it fails the test rather than hang it.
+test_support::SignatureCalls::Readiness NotReadyFor(const std::string& path, int asks)
+{
+    return [path, asks, seen = 0](const std::string& asked, int askIndex) mutable {
+        if (askIndex >= 1000) {
+            ADD_FAILURE() << "still asking after " << askIndex << " questions";
+            return true;
+        }
+        return asked != path || ++seen > asks;
+    };
+}
+
+TEST_F(Walk, DrainsMessagesWhileTheLibraryIsNotReadyThenSignsAndFiles)
+{
+    const auto order = InWalkOrder("", {"a.mp3", "b.mp3"});
+    tree.File(order[0], SignatureContent("same"), 2 * MB);
+    tree.File(order[1], SignatureContent("same"), 1 * MB);
+    test_support::FakeClock clock;
+    std::vector<std::string> events;
+    std::vector<DWORD> askedAt;
+    caller.drained = [&] { events.push_back("drain"); };
+    test_support::SignatureCalls observe(
+        [&](const std::string& path, int) { events.push_back("call " + Relative(path)); });
+    const auto notReady = NotReadyFor(tree.Path(order[0]), 3);
+    observe.AnswerReady([&, notReady](const std::string& path, int askIndex) mutable {
+        events.push_back("ready? " + Relative(path));
+        askedAt.push_back(GetTickCount());
+        return notReady(path, askIndex);
+    });
+
+    EXPECT_EQ(Sign(), 2);
+    const std::string& a = order[0];
+    const std::string& b = order[1];
+    EXPECT_EQ(events,
+        (std::vector<std::string> {"drain", "ready? " + a, "drain", "ready? " + a, "drain", "ready? " + a, "drain",
+            "ready? " + a, "call " + a, "drain", "drain", "ready? " + b, "call " + b, "drain"}));
+    ASSERT_EQ(askedAt.size(), 5u);
+    for (size_t i = 1; i < 4; ++i)
+        EXPECT_GT(askedAt[i], askedAt[i - 1]) << "the walk waits between two questions, round " << i;
+    EXPECT_EQ(askedAt[4], askedAt[3]) << "a ready file is called without a wait";
+    EXPECT_EQ(TableRows(), (Rows {{a, "same", "1"}}));
+    EXPECT_EQ(caller.steps, 2);
+}
+
+class WalkStopWhileWaiting : public Walk, public testing::WithParamInterface<search::WalkCaller::Stop> {};
+
+TEST_P(WalkStopWhileWaiting, EndsTheWalkWithoutSigningOrFilingTheFile)
+{
+    const auto order = InWalkOrder("Album", {"a.mp3", "b.mp3"});
+    tree.File(order[0], SignatureContent("a"));
+    tree.File(order[1], SignatureContent("b"));
+    tree.File("z.mp3", SignatureContent("z"));
+    const std::vector<std::string> walked = WalkOrder(tree.Root());
+    const bool albumFirst = walked.front() == "Album";
+    test_support::FakeClock clock;
+    test_support::SignatureCalls observe;
+    const std::string waiting = tree.Path(order[0]);
+    observe.AnswerReady(NotReadyFor(waiting, 1000));
+    // The stop comes in the second round of the wait.
+    int rounds = 0;
+    caller.drained = [&] {
+        if (!observe.AskedReady().empty() && observe.AskedReady().back() == waiting && ++rounds == 2)
+            caller.stop = GetParam();
+    };
+
+    const search::PassResult pass = search::Sign(Request(), table, caller);
+    EXPECT_TRUE(pass.stopped);
+    // Only z.mp3 can have gone before, when the root lists it first.
+    std::vector<std::string> before;
+    if (!albumFirst)
+        before.push_back(tree.Path("z.mp3"));
+    std::vector<std::string> asked = before;
+    asked.insert(asked.end(), {waiting, waiting});
+    EXPECT_EQ(observe.AskedReady(), asked) << "no question after the stop";
+    EXPECT_EQ(observe.Paths(), before) << "the waiting file is never signed, nor any after it";
+    EXPECT_EQ(pass.files, static_cast<int>(before.size()));
+    EXPECT_EQ(table.RowCount(), static_cast<int>(before.size())) << "no row for it, not even a failure";
+    EXPECT_EQ(caller.rowsFiled, static_cast<int>(before.size()));
+    EXPECT_EQ(caller.steps, static_cast<int>(before.size())) << "a file never signed is no step of progress";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, WalkStopWhileWaiting,
+    testing::Values(search::WalkCaller::Stop::BeforeNextEntry, search::WalkCaller::Stop::Abandon),
+    [](const auto& info) {
+        return std::string(info.param == search::WalkCaller::Stop::Abandon ? "Abandon" : "BeforeNextEntry");
+    });
+
+TEST_F(Walk, OnlyAFileHandedToTheLibraryIsAskedAbout)
+{
+    tree.File("a.mp3", SignatureContent("a"));
+    std::filesystem::create_hard_link(tree.Path("a.mp3"), tree.Path("b.mp3"));
+    test_support::SignatureCalls observe;
+    EXPECT_EQ(Sign(), 1);
+    EXPECT_EQ(observe.AskedReady(), observe.Paths()) << "not the second name of a file signed before";
+    ASSERT_EQ(observe.Paths().size(), 1u);
+
+    table.Clear();
+    search::WalkRequest request = Request();
+    request.entryPoints.mp3 = nullptr;
+    EXPECT_EQ(search::Sign(request, table, caller).files, 0);
+    EXPECT_EQ(observe.AskedReady().size(), 1u) << "not a file without its entry point";
+}
+
+TEST(WalkWithoutReadyExport, CallsTheLibraryAtOnce)
+{
+    test_support::FixtureTree tree;
+    tree.File("a.mp3", SignatureContent("a"));
+    test_support::ScopedLibraryFolder folder(test_support::TestSignatureLibraryWithoutOggFolder());
+    LoadedLibrary library;
+    CListCtrl list;
+    search::ResultTable table {list};
+    table.AddColumns();
+    Caller caller;
+    std::vector<std::string> events;
+    caller.drained = [&] { events.push_back("drain"); };
+    test_support::SignatureCalls calls([&](const std::string&, int) { events.push_back("call"); });
+    const search::WalkRequest request {
+        tree.Root().c_str(), true, search::FindFilter("*.mp3"), signature::LookUpEntryPoints()};
+    ASSERT_EQ(request.entryPoints.ready, nullptr);
+    EXPECT_EQ(search::Sign(request, table, caller).files, 1);
+    EXPECT_EQ(events, (std::vector<std::string> {"drain", "call", "drain"}));
+    EXPECT_EQ(table.SignatureOf(0), "a");
+}
 
 } // namespace

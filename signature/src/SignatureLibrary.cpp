@@ -48,6 +48,7 @@ EntryPoints LookUpEntryPoints()
         reinterpret_cast<GenerateTRM>(GetProcAddress(library, kMp3EntryPoint)),
         reinterpret_cast<GenerateTRM>(GetProcAddress(library, kOggEntryPoint)),
         reinterpret_cast<AnnounceFiles>(GetProcAddress(library, kAnnounceEntryPoint)),
+        reinterpret_cast<FileReady>(GetProcAddress(library, kFileReadyEntryPoint)),
     };
 }
 

@@ -26,13 +26,15 @@ protected:
     test_support::ScopedLibraryFolder folder {test_support::TestSignatureLibraryFolder()};
 };
 
-TEST_F(SignatureLibrary, LoadFindsBothEntryPointsAndReleaseDropsThem)
+TEST_F(SignatureLibrary, LoadFindsTheEntryPointsAndReleaseDropsThem)
 {
     EXPECT_EQ(signature::LookUpEntryPoints().mp3, nullptr) << "nothing loaded yet";
     signature::Load();
     const signature::EntryPoints entryPoints = signature::LookUpEntryPoints();
     ASSERT_NE(entryPoints.mp3, nullptr);
     ASSERT_NE(entryPoints.ogg, nullptr);
+    EXPECT_NE(entryPoints.announce, nullptr);
+    EXPECT_NE(entryPoints.ready, nullptr);
 
     tree.File("a.mp3", SignatureContent("first line") + "second line\n");
     std::string text;
@@ -44,6 +46,7 @@ TEST_F(SignatureLibrary, LoadFindsBothEntryPointsAndReleaseDropsThem)
     EXPECT_EQ(GetModuleHandleA(signature::kLibraryName), nullptr);
     EXPECT_EQ(signature::LookUpEntryPoints().mp3, nullptr);
     EXPECT_EQ(signature::LookUpEntryPoints().ogg, nullptr);
+    EXPECT_EQ(signature::LookUpEntryPoints().ready, nullptr);
 }
 
 TEST_F(SignatureLibrary, TestLibraryKeepsTheCallContract)
@@ -72,6 +75,7 @@ TEST(SignatureLibraryMissing, EntryPointsAreNullAndTheDescriptionSaysWhere)
     signature::Load();
     EXPECT_EQ(signature::LookUpEntryPoints().mp3, nullptr);
     EXPECT_EQ(signature::LookUpEntryPoints().ogg, nullptr);
+    EXPECT_EQ(signature::LookUpEntryPoints().ready, nullptr);
     const std::string description = signature::Description().str();
     EXPECT_NE(description.find("libtrm.so"), std::string::npos) << description;
     EXPECT_NE(description.find(empty.Root()), std::string::npos) << description;
@@ -84,6 +88,9 @@ TEST(SignatureLibraryPart, AMissingEntryPointIsNullAlone)
     signature::Load();
     EXPECT_NE(signature::LookUpEntryPoints().mp3, nullptr);
     EXPECT_EQ(signature::LookUpEntryPoints().ogg, nullptr);
+    // A library with only the two entry points lacks the optional ones.
+    EXPECT_EQ(signature::LookUpEntryPoints().announce, nullptr);
+    EXPECT_EQ(signature::LookUpEntryPoints().ready, nullptr);
     signature::Release();
 }
 

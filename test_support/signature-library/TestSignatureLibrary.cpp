@@ -2,7 +2,8 @@
 // signature is its first line. "FAIL" as the first line makes the call fail;
 // a line "delay <ms>" makes it take that long. Inside a test executable each
 // call also reports to the test's hook, which moves the test clock instead of
-// sleeping and lets the test act in the middle of a search.
+// sleeping and lets the test act in the middle of a search, and the test
+// says when a file is ready.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -89,8 +90,8 @@ __attribute__((visibility("default"))) int OggVorbis_generateTRM(
     return Generate(path, signature);
 }
 
-// The optional export; the library without the Ogg entry point lacks it too,
-// as a library with only the two entry points would.
+// The optional exports; the library without the Ogg entry point lacks them
+// too, as a library with only the two entry points would.
 __attribute__((visibility("default"))) int TRM_announceFiles(const char* const* paths, int count)
 {
     using AnnounceHook = void (*)(const char* const*, int);
@@ -99,6 +100,14 @@ __attribute__((visibility("default"))) int TRM_announceFiles(const char* const* 
     if (hook)
         hook(paths, count);
     return 0;
+}
+
+// Every file is ready unless the test says otherwise.
+__attribute__((visibility("default"))) int TRM_fileReady(const char* path)
+{
+    using ReadyHook = int (*)(const char*);
+    static const ReadyHook hook = reinterpret_cast<ReadyHook>(dlsym(RTLD_DEFAULT, "corvanta_test_signature_ready"));
+    return hook ? hook(path) : 1;
 }
 #endif
 

@@ -33,6 +33,11 @@ std::int64_t FakeClock::LocalSeconds()
     return m_startLocalSeconds + static_cast<std::int64_t>(m_elapsedMs / 1000);
 }
 
+void FakeClock::Sleep(DWORD milliseconds)
+{
+    Advance(milliseconds);
+}
+
 FakeClock* FakeClock::Installed()
 {
     return g_installed;

@@ -89,6 +89,12 @@ void SignatureCalls::RecordAnnounced(const char* const* paths, int count)
         m_announced.push_back(paths[i]);
 }
 
+bool SignatureCalls::RecordReadyAsk(const std::string& path)
+{
+    m_askedReady.push_back(path);
+    return !m_readiness || m_readiness(path, static_cast<int>(m_askedReady.size()) - 1);
+}
+
 void SignatureCalls::Record(const std::string& path)
 {
     m_paths.push_back(path);
@@ -121,4 +127,14 @@ extern "C" __attribute__((visibility("default"))) void corvanta_test_signature_a
 {
     if (test_support::g_observer)
         test_support::g_observer->RecordAnnounced(paths, count);
+}
+
+extern "C" __attribute__((visibility("default"))) int corvanta_test_signature_ready(const char* path)
+{
+    try {
+        return !test_support::g_observer || test_support::g_observer->RecordReadyAsk(path ? path : "") ? 1 : 0;
+    } catch (...) {
+        ADD_FAILURE() << "an exception escaped a readiness answer";
+        return 1;
+    }
 }

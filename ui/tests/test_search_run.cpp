@@ -362,6 +362,33 @@ TEST_F(SearchRun, StopPressedDuringTheSignaturePass)
     EXPECT_EQ(controls.Label(IDC_START), "Search for duplicates");
 }
 
+TEST_F(SearchRun, StopPressedWhileTheLibraryIsNotReadyEndsTheSearchAtOnce)
+{
+    DistinctFiles(3);
+    test_support::SignatureCalls calls;
+    // The first file is ready; the second would wait on others, and the stop
+    // is pressed meanwhile.
+    bool pressed = false;
+    calls.AnswerReady([&](const std::string&, int askIndex) {
+        if (calls.Count() == 0)
+            return true;
+        if (!pressed) {
+            test_support::PostButtonPress(dialog, IDC_START);
+            pressed = true;
+        }
+        if (askIndex < 1000)
+            return false;
+        ADD_FAILURE() << "the stop went unheard";
+        return true;
+    });
+    Start();
+    EXPECT_EQ(calls.Count(), 1) << "the waiting file is never signed";
+    EXPECT_EQ(controls.Originals().GetItemCount(), 1) << "nor listed, not even as a failure";
+    EXPECT_EQ(boxes.Texts(), (Texts {"Search stopped.\n\nOriginal files found: 1.\n\nTotal files processed: 1"}));
+    EXPECT_EQ(Shown().processed, "Files processed: 1 of 3");
+    EXPECT_EQ(controls.Label(IDC_START), "Search for duplicates");
+}
+
 TEST_F(SearchRun, StopPressedDuringTheCountPassActsAtTheFirstDrain)
 {
     DistinctFiles(3);

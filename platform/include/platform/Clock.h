@@ -1,5 +1,6 @@
 #pragma once
-// The tick count and the local time come from one clock, which tests replace.
+// The tick count, the local time and waiting come from one clock, which tests
+// replace.
 
 #include <cstdint>
 
@@ -14,6 +15,9 @@ public:
     virtual DWORD TickCount() = 0;
     // Seconds since the Unix epoch in local time (the time zone offset applied).
     virtual std::int64_t LocalSeconds() = 0;
+    // Blocks the calling thread for at least that many milliseconds; a test
+    // clock moves on instead.
+    virtual void Sleep(DWORD milliseconds) = 0;
 };
 
 // The clock in use; the system clock unless a test installed another.
@@ -24,3 +28,4 @@ void SetClockForTesting(Clock* clock);
 } // namespace platform
 
 DWORD GetTickCount();
+void Sleep(DWORD dwMilliseconds);

@@ -7,10 +7,11 @@
 // listed as such, never walked or grouped twice. The sign pass records in
 // the table what it saw of every folder it entered and every file it signed.
 //
-// Everything runs on the caller's thread. Between files the walk asks its
-// caller to drain pending messages, in which the caller's own handlers may
-// ask it to stop, start another run or close: the walk asks again after
-// every drain and never holds a row or a list across one.
+// Everything runs on the caller's thread. Between files, and while the
+// library says a file's call would wait on others (TRM_fileReady), the walk
+// asks its caller to drain pending messages, in which the caller's own
+// handlers may ask it to stop, start another run or close: the walk asks
+// again after every drain and never holds a row or a list across one.
 //
 //   search::WalkRequest request {root, true, search::FindFilter("*.mp3"), signature::LookUpEntryPoints()};
 //   const search::PassResult total = search::Count(request, caller);
@@ -49,13 +50,17 @@ enum class Filed {
 
 // What a walk asks of its caller and tells it. The Sign pass calls, for each
 // entry: StopRequest, then for a file DrainMessages; for a file that passes
-// the filter, after its signature call, StepProgress, DrainMessages,
-// StopRequest once more, and RowFiled. Count calls only StopRequest.
+// the filter, while the library is not ready for its call, DrainMessages and
+// StopRequest each round (a stop of either kind ends the walk there, the
+// file neither signed nor filed); after its signature call, StepProgress,
+// DrainMessages, StopRequest once more, and RowFiled. Count calls only
+// StopRequest.
 class WalkCaller {
 public:
     enum class Stop {
         No,
-        // Ends the walk before its next entry; the file in hand is filed.
+        // Ends the walk before its next entry; the file in hand is filed,
+        // unless it was still waiting for the library: it is never signed.
         BeforeNextEntry,
         // The table is no longer this walk's (another run took it over):
         // the file in hand is dropped and the walk ends.

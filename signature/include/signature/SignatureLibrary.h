@@ -23,9 +23,16 @@ using GenerateTRM = int (*)(const char* path, char* signature, int, const char*,
 // so that it reads them ahead on threads of its own; count 0 forgets them.
 using AnnounceFiles = int (*)(const char* const* paths, int count);
 
+// Optional: nonzero when a call for path would now return without waiting
+// for other files to be decided first. Announced files are decided in an
+// order of the library's own, so a call may otherwise wait inside it while
+// the window cannot repaint or stop.
+using FileReady = int (*)(const char* path);
+
 inline constexpr const char* kMp3EntryPoint = "MP3_generateTRM";
 inline constexpr const char* kOggEntryPoint = "OggVorbis_generateTRM";
 inline constexpr const char* kAnnounceEntryPoint = "TRM_announceFiles";
+inline constexpr const char* kFileReadyEntryPoint = "TRM_fileReady";
 // Set to anything, it keeps the library from caching what it learnt of
 // files between searches.
 inline constexpr const char* kNoCacheVariable = "CORVANTA_NO_CACHE";
@@ -34,6 +41,7 @@ struct EntryPoints {
     GenerateTRM mp3 = nullptr; // kMp3EntryPoint
     GenerateTRM ogg = nullptr; // kOggEntryPoint
     AnnounceFiles announce = nullptr; // kAnnounceEntryPoint; other libraries lack it
+    FileReady ready = nullptr; // kFileReadyEntryPoint; other libraries lack it
 };
 
 // Starts the sockets library and loads the signature library, pointing it

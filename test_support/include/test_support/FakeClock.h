@@ -1,6 +1,7 @@
 #pragma once
 // A clock for tests: the tick count and the local time stand still until the
-// test (or the test signature library's "delay" marker) advances them.
+// test (or the test signature library's "delay" marker, or a Sleep) advances
+// them; a Sleep returns at once.
 // Installed for its lifetime; only one at a time.
 
 #include <cstdint>
@@ -24,6 +25,7 @@ public:
 
     DWORD TickCount() override;
     std::int64_t LocalSeconds() override;
+    void Sleep(DWORD milliseconds) override;
 
     // The fake clock in force, or nullptr.
     static FakeClock* Installed();

@@ -1,7 +1,8 @@
 #pragma once
 // The test signature library: libtrm.so in a folder of its own, with both
-// entry points, found through the same LoadLibraryA("trm.dll") as the real
-// one. The test main points the library search at its folder.
+// entry points and the optional TRM_announceFiles and TRM_fileReady, found
+// through the same LoadLibraryA("trm.dll") as the real one. The test main
+// points the library search at its folder.
 //
 // A file's signature is its first line (up to the first '\n', at most 39
 // bytes kept). Markers:
@@ -48,8 +49,9 @@ public:
 
 // Sees every call into the test library for its lifetime: the paths in call
 // order, and an optional action run inside each call (after the clock moved
-// on, before the call returns), e.g. posting a stop press or deleting a file.
-// The newest one sees the calls; the one before takes over when it goes.
+// on, before the call returns), e.g. posting a stop press or deleting a file;
+// it also answers whether a file is ready. The newest one sees the calls; the
+// one before takes over when it goes.
 class SignatureCalls {
 public:
     using Action = std::function<void(const std::string& path, int callIndex)>;
@@ -67,14 +69,24 @@ public:
     static constexpr const char* kDropped = "<dropped>";
     const std::vector<std::string>& Announced() const { return m_announced; }
 
+    // Answers TRM_fileReady from now on (askIndex counts every question this
+    // observer was asked); without an answer every file is ready.
+    using Readiness = std::function<bool(const std::string& path, int askIndex)>;
+    void AnswerReady(Readiness readiness) { m_readiness = std::move(readiness); }
+    // Every path the library was asked about, in order.
+    const std::vector<std::string>& AskedReady() const { return m_askedReady; }
+
     // Layer between the library and the observer; not for tests.
     void Record(const std::string& path);
     void RecordAnnounced(const char* const* paths, int count);
+    bool RecordReadyAsk(const std::string& path);
 
 private:
     std::vector<std::string> m_paths;
     std::vector<std::string> m_announced;
+    std::vector<std::string> m_askedReady;
     Action m_action;
+    Readiness m_readiness;
     SignatureCalls* m_previous;
 };
 
