@@ -30,9 +30,9 @@ unsigned machineCores()
 } // namespace
 
 Ahead::Ahead(unsigned threads, std::size_t window, Analyser analyser, Ranker ranker, Decider decider,
-             Reviser reviser, Reviser opener)
+             Reviser extender, Reviser reviser, Reviser opener)
     : threadCount_(threads), window_(std::max<std::size_t>(window, 1)), analyser_(std::move(analyser)),
-      ranker_(std::move(ranker)), decider_(std::move(decider)), reviser_(std::move(reviser)),
+      extender_(std::move(extender)), ranker_(std::move(ranker)), decider_(std::move(decider)), reviser_(std::move(reviser)),
       opener_(std::move(opener))
 {
 }
@@ -72,10 +72,10 @@ void Ahead::announce(std::vector<std::string> paths)
         for (std::string &p : paths) {
             if (announced(p))
                 continue;
-            decisions_.erase(p); // announced again: decided again
+            byPath_.erase(p); // decided, and announced again: decided again
             auto job = std::make_shared<Job>();
             job->path = std::move(p);
-            paths_.insert(job->path);
+            byPath_.emplace(job->path, job);
             jobs_.push_back(std::move(job));
         }
         // Without threads of its own the deciding thread reads every file.
@@ -90,7 +90,8 @@ void Ahead::announce(std::vector<std::string> paths)
 
 bool Ahead::announced(const std::string_view path) const
 {
-    return paths_.count(path) > 0 || (inHand_ && inHand_->path == path);
+    const auto it = byPath_.find(path);
+    return it != byPath_.end() && !it->second->decided;
 }
 
 void Ahead::moved()
@@ -107,13 +108,13 @@ void Ahead::moved()
 void Ahead::drop()
 {
     std::vector<std::unique_ptr<Analysis>> gone;
-    std::unordered_map<std::string, Decision> undecided;
+    std::unordered_map<std::string_view, std::shared_ptr<Job>> undecided;
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         gone = popFront(jobs_.size());
         if (inHand_)
             inHand_->dropped = true; // its thread stops, and it is not decided
-        undecided.swap(decisions_);
+        undecided.swap(byPath_);
         rankingAsked_ = false;
         ++drops_;
     }
@@ -125,7 +126,6 @@ std::shared_ptr<Ahead::Job> Ahead::removeFront()
 {
     std::shared_ptr<Job> job = std::move(jobs_.front());
     jobs_.pop_front();
-    paths_.erase(job->path);
     if (ranked_ > 0)
         --ranked_;
     ++firstSeq_;
@@ -153,9 +153,9 @@ std::optional<Ahead::Decision> Ahead::decision(const char *path)
     for (;;) {
         if (stopping_)
             return std::nullopt;
-        if (const auto it = decisions_.find(path); it != decisions_.end()) {
-            Decision d = std::move(it->second);
-            decisions_.erase(it);
+        if (const auto it = byPath_.find(path); it != byPath_.end() && it->second->decided) {
+            const Decision d = it->second->decision;
+            byPath_.erase(it);
             return d;
         }
         if (!announced(path) && idle())
@@ -169,7 +169,9 @@ std::optional<Ahead::Decision> Ahead::decision(const char *path)
 bool Ahead::ready(const char *path)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (decisions_.count(path) > 0 || (!announced(path) && idle()))
+    if (const auto it = byPath_.find(path); it != byPath_.end() && it->second->decided)
+        return true;
+    if (!announced(path) && idle())
         return true;
     rankingAsked_ = true;
     deciding_.notify_one();
@@ -222,6 +224,8 @@ void Ahead::decide()
         std::unique_ptr<Analysis> a;
         if (job->state != Job::State::Waiting) {
             ready_.wait(lock, [&] { return job->state == Job::State::Ready; });
+            if (job->result)
+                inHandStream_ = job->result->digest;
             a = std::move(job->result);
             if (a)
                 --held_;
@@ -231,6 +235,7 @@ void Ahead::decide()
             a.reset();
             lock.lock();
             inHand_.reset();
+            inHandStream_.reset();
             decided_.notify_all();
             continue;
         }
@@ -244,9 +249,12 @@ void Ahead::decide()
         }
         clearUpperVectorState();
         lock.lock();
-        if (drops == drops_ && !stopping_)
-            decisions_.emplace(job->path, std::move(d));
+        if (drops == drops_ && !stopping_) {
+            job->decision = d;
+            job->decided = true;
+        }
         inHand_.reset();
+        inHandStream_.reset();
         // A round ends with its last file; the next waits to be asked for.
         if (ranked_ == 0)
             rankingAsked_ = false;
@@ -264,29 +272,40 @@ void Ahead::run()
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         std::shared_ptr<Job> job;
-        bool revising = false, opening = false;
+        bool extending = false, revising = false, opening = false;
         Provisional before;
         work_.wait(lock, [&] {
             if (stopping_)
                 return true;
-            // The file the calls come to first: one to read, one held that
-            // is behind what it depends on, or one of the first few held
-            // that would open a group, to be made a provisional reference.
-            // That only once those before it are, and it was compared with
-            // them: it may well join one of them.
-            const std::size_t n = std::min(window_, ranked_);
-            std::size_t openers = 0;
+            // The file decided first: one to read, one whose digest is read
+            // and every file's before it, one held that is behind what it
+            // depends on, or one of the first few held that would open a
+            // group, to be made a provisional reference. That only once
+            // those before it are, and it was compared with them: it may
+            // well join one of them.
+            // Copies hold nothing but their digest, and count for nothing.
+            std::size_t openers = 0, counted = 0;
+            bool digestsBefore = true;
             before.clear();
-            for (std::size_t i = 0; i < n; ++i) {
-                const Job &j = *jobs_[i];
+            for (std::size_t i = 0; i < ranked_ && counted < window_; ++i) {
+                Job &j = *jobs_[i];
                 const bool ready = j.state == Job::State::Ready && j.result;
-                revising = reviser_ && ready && j.seen < moves_;
-                const bool opens = ready && !revising && j.result->opensGroup;
+                extending = ready && !j.extended && digestsBefore;
+                if (extending && !extender_) {
+                    j.extended = true;
+                    extending = false;
+                }
+                if (extending && copyOfOneBefore(i))
+                    j.copy = true; // a thread lets its source go
+                counted += !j.copy;
+                revising = reviser_ && ready && j.extended && !j.copy && j.seen < moves_;
+                const bool opens = ready && j.extended && !revising && j.result->opensGroup;
                 opening = opener_ && opens && !j.opened && openers < kOpenersAhead && openers == before.size();
-                if (j.state == Job::State::Waiting || revising || opening) {
+                if (j.state == Job::State::Waiting || extending || revising || opening) {
                     job = jobs_[i];
                     return true;
                 }
+                digestsBefore = digestsBefore && j.digested;
                 openers += opens;
                 if (ready && j.result->provisional)
                     before.push_back(j.result->provisional);
@@ -298,12 +317,18 @@ void Ahead::run()
         job->state = Job::State::Running;
         job->seen = moves_;
         const auto wanted = [&] { return !job->dropped && !stopping_; };
-        if (revising || opening) {
+        if (extending || revising || opening) {
             job->opened = job->opened || opening;
+            job->extended = true;
             Analysis &held = *job->result;
             lock.unlock();
             try {
-                (opening ? opener_ : reviser_)(held, job->path.c_str(), wanted, before);
+                if (job->copy) {
+                    held.reader.reset();
+                    held.source.reset();
+                } else {
+                    (opening ? opener_ : extending ? extender_ : reviser_)(held, job->path.c_str(), wanted, before);
+                }
             } catch (...) {
                 // What it had stays; the call does the rest itself.
             }
@@ -343,9 +368,26 @@ void Ahead::run()
             if (job->result)
                 ++held_;
         }
+        job->digested = true;
         job->state = Job::State::Ready;
         ready_.notify_all();
+        work_.notify_all(); // the files after it may go on
     }
+}
+
+bool Ahead::copyOfOneBefore(std::size_t i) const
+{
+    const std::optional<StreamDigest> &digest = jobs_[i]->result->digest;
+    if (!digest)
+        return false;
+    if (inHandStream_ == digest)
+        return true;
+    // Byte-for-byte copies are of one size, and so next to each other; a
+    // copy with other tags is read as if it were not one.
+    for (std::size_t k = i; k-- > 0 && jobs_[k]->rank == jobs_[i]->rank;)
+        if (const Job &j = *jobs_[k]; j.result && j.result->digest == digest)
+            return true;
+    return false;
 }
 
 std::size_t Ahead::pending() const

@@ -11,6 +11,7 @@
 
 #include "analysis.h"
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -23,7 +24,6 @@
 #include <thread>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace trm {
@@ -33,8 +33,9 @@ public:
     // The provisional references of the files held before a file.
     using Provisional = std::vector<std::shared_ptr<Reference>>;
 
-    // Analyses one announced file for whichever format it looks like;
-    // `wanted` turns false once the file is dropped, or the pool stops.
+    // Analyses one announced file for whichever format it looks like, as far
+    // as its stream's digest; `wanted` turns false once the file is
+    // dropped, or the pool stops.
     using Analyser = std::function<std::unique_ptr<Analysis>(const char *path, const std::function<bool()> &wanted,
                                                              const Provisional &before)>;
 
@@ -45,21 +46,27 @@ public:
     // What ranks an announced file, the highest first.
     using Ranker = std::function<double(const char *path)>;
 
-    // What a file was decided to be.
+    // What a file was decided to be. Kept for each file until its call, so
+    // small: a folder of 100,000 files may be decided before the first call
+    // comes for the last of them.
     struct Decision {
-        std::string text; // empty: it failed
+        std::array<char, 40> text{}; // zero-terminated; empty: it failed
         const Format *format = nullptr;
-        std::optional<FileId> id; // before it was read
+        std::uint64_t file = 0; // its fileKey() before it was read; 0: unknown
     };
     // Decides one file, from what was analysed of it ahead (null: nothing
     // was, or the file changed since), on the deciding thread.
     using Decider = std::function<Decision(std::unique_ptr<Analysis>, const char *path)>;
 
     // `threads` analyse ahead (0: none; the deciding thread reads each file
-    // itself). The threads start with the first announcement. `opener` reads
-    // ahead for an analysis held that would open a group, for the first few.
+    // itself). The threads start with the first announcement. `extender`
+    // goes on with an analysis once every file before it has its digest,
+    // unless one of them carries the same stream: its decision will find
+    // that stream signed. `reviser` goes on once what it depends on has
+    // moved; `opener` reads ahead for an analysis held that would open a
+    // group, for the first few.
     Ahead(unsigned threads, std::size_t window, Analyser analyser, Ranker ranker, Decider decider,
-          Reviser reviser = {}, Reviser opener = {});
+          Reviser extender = {}, Reviser reviser = {}, Reviser opener = {});
     // Drops what is announced and waits for the files in hand.
     ~Ahead();
     Ahead(const Ahead &) = delete;
@@ -93,7 +100,12 @@ private:
         std::unique_ptr<Analysis> result;
         std::uint64_t seen = 0; // of moves_, when it was last worked on
         bool opened = false;    // whether `opener_` has been at it
+        bool digested = false;  // the analyser is done with it
+        bool extended = false;  // `extender_` has been at it, or needs not
+        bool copy = false;      // of a stream held before it
+        bool decided = false;
         double rank = 0;
+        Decision decision; // once decided
     };
     using Jobs = std::deque<std::shared_ptr<Job>>;
 
@@ -107,11 +119,14 @@ private:
     // outside the lock.
     std::vector<std::unique_ptr<Analysis>> popFront(std::size_t n);
     bool announced(const std::string_view path) const;
+    // Whether a job just before the i-th carries its stream.
+    bool copyOfOneBefore(std::size_t i) const;
     bool idle() const { return jobs_.empty() && !inHand_; }
 
     const unsigned threadCount_;
     const std::size_t window_;
     const Analyser analyser_;
+    const Reviser extender_;
     const Ranker ranker_;
     const Decider decider_;
     const Reviser reviser_;
@@ -126,11 +141,12 @@ private:
     std::uint64_t firstSeq_ = 0; // of jobs_.front()
     bool rankingAsked_ = false;
     std::shared_ptr<Job> inHand_; // being decided
+    std::optional<StreamDigest> inHandStream_;
     std::uint64_t drops_ = 0;
-    // Keyed by the job's own path, which stays where it is while the job is
-    // announced: a folder of 100,000 files kept every path twice.
-    std::unordered_set<std::string_view> paths_;
-    std::unordered_map<std::string, Decision> decisions_;
+    // Every job announced or decided and not yet called for, keyed by its
+    // own path, which stays where it is while the job lives: a folder of
+    // 100,000 files kept every path twice.
+    std::unordered_map<std::string_view, std::shared_ptr<Job>> byPath_;
     std::size_t held_ = 0;
     std::uint64_t moves_ = 0;
     std::atomic<bool> stopping_{false};

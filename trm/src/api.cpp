@@ -96,25 +96,30 @@ struct State {
 
     // Destroyed first: its threads are done before the groups and the cache go.
     trm::Ahead ahead{trm::aheadThreads(), std::min(kMaxWindow, kWindowPerThread *trm::aheadThreads()),
-                     [this](const char *path, const std::function<bool()> &wanted,
-                            const trm::Ahead::Provisional &before) {
-                         std::unique_ptr<trm::Analysis> a = analyseAhead(path, cache.get());
-                         // A copy of a stream signed before needs nothing more.
-                         if (a && !matcher.streamSigned(a->digest)) {
-                             if (!a->remembered)
-                                 trm::takeOutline(*a);
-                             matcher.workAhead(*a, path, wanted, before);
-                         }
-                         return a;
+                     [this](const char *path, const std::function<bool()> &, const trm::Ahead::Provisional &) {
+                         return analyseAhead(path, cache.get());
                      },
                      sizeOf,
                      [this](std::unique_ptr<trm::Analysis> a, const char *path) {
                          trm::Ahead::Decision d;
                          d.format = a ? a->format : formatOf(path);
-                         d.id = a ? a->id : trm::fileIdOf(path);
-                         if (d.format)
-                             d.text = sign(std::move(a), path, *d.format);
+                         const std::optional<trm::FileId> id = a ? a->id : trm::fileIdOf(path);
+                         d.file = id ? trm::fileKey(path, *id) : 0;
+                         if (!d.format)
+                             return d;
+                         const std::string text = sign(std::move(a), path, *d.format);
+                         if (text.size() < d.text.size())
+                             std::memcpy(d.text.data(), text.c_str(), text.size() + 1);
                          return d;
+                     },
+                     [this](trm::Analysis &a, const char *path, const std::function<bool()> &wanted,
+                            const trm::Ahead::Provisional &before) {
+                         // A copy of a stream signed before needs nothing more.
+                         if (matcher.streamSigned(a.digest))
+                             return;
+                         if (!a.remembered && !a.outlined)
+                             trm::takeOutline(a);
+                         matcher.workAhead(a, path, wanted, before);
                      },
                      [this](trm::Analysis &a, const char *path, const std::function<bool()> &wanted,
                             const trm::Ahead::Provisional &before) { matcher.workAhead(a, path, wanted, before); },
@@ -138,11 +143,14 @@ int generate(const trm::Format &format, const char *path, char *signature) noexc
         // Decided in rank order unless it changed since, or is called as
         // the other format; then read by the call, as one never announced.
         std::optional<trm::Ahead::Decision> d = s.ahead.decision(path);
-        if (d && !(d->format == &format && d->id && d->id == trm::fileIdOf(path))) {
-            d.reset();
-            s.ahead.decision(path); // once every file announced is decided
+        if (d) {
+            const std::optional<trm::FileId> now = trm::fileIdOf(path);
+            if (!(d->format == &format && d->file != 0 && now && d->file == trm::fileKey(path, *now))) {
+                d.reset();
+                s.ahead.decision(path); // once every file announced is decided
+            }
         }
-        const std::string text = d ? std::move(d->text) : s.sign(nullptr, path, format);
+        const std::string text = d ? std::string(d->text.data()) : s.sign(nullptr, path, format);
         if (text.empty() || text.size() >= TRM_SIGNATURE_BUFFER_SIZE)
             return kFailed;
         std::memcpy(signature, text.c_str(), text.size() + 1);

@@ -280,6 +280,9 @@ std::string Matcher::sign(Analysis &a, const char *path, Remembered *learn)
         if (!a.source)
             return {};
     }
+    // A copy held ahead let its source go; the stream it copies failed.
+    if (!a.source && !(a.source = a.format->open(path)))
+        return {};
     takeOutline(a);
     if (!a.outline)
         return {};

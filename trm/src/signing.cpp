@@ -32,7 +32,8 @@ std::string signFile(Matcher &matcher, Cache *cache, std::unique_ptr<Analysis> a
 {
     if (!a)
         a = analyse(path, format, false, cache);
-    if (!a->source && !a->remembered)
+    // A copy held ahead keeps no source, only its digest.
+    if (!a->source && !a->remembered && !a->digest)
         return {};
     const std::optional<Remembered> before = a->remembered;
     Remembered learned;

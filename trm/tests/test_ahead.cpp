@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <atomic>
@@ -41,6 +42,9 @@ struct Recorder {
             auto a = std::make_unique<trm::Analysis>();
             a->format = &kOne;
             a->id = trm::fileIdOf(path);
+            // "copyN-..." files carry stream N; the others a stream of none.
+            if (std::strncmp(path, "copy", 4) == 0)
+                a->digest.emplace().bytes[0] = static_cast<std::uint8_t>(path[4]);
             --running;
             return a;
         };
@@ -83,7 +87,9 @@ struct Deciding {
             const std::lock_guard<std::mutex> lock(mutex);
             order.push_back(path);
             given.push_back(a != nullptr);
-            return trm::Ahead::Decision{std::string("text of ") + path, &kOne, trm::fileIdOf(path)};
+            trm::Ahead::Decision decision{{}, &kOne, 1};
+            std::snprintf(decision.text.data(), decision.text.size(), "text of %s", path);
+            return decision;
         };
     }
     std::vector<std::string> decided()
@@ -114,7 +120,7 @@ TEST(Ahead, DecidesTheLargestFirstReadingNoFurtherAheadThanItsWindow)
     // The poorest file's decision comes after every other's.
     const std::optional<trm::Ahead::Decision> last = ahead.decision("f0");
     ASSERT_TRUE(last);
-    EXPECT_EQ(last->text, "text of f0");
+    EXPECT_STREQ(last->text.data(), "text of f0");
     std::vector<std::string> richestFirst = names(10);
     std::reverse(richestFirst.begin(), richestFirst.end());
     EXPECT_EQ(d.decided(), richestFirst);
@@ -127,7 +133,7 @@ TEST(Ahead, DecidesTheLargestFirstReadingNoFurtherAheadThanItsWindow)
     EXPECT_EQ(ahead.pending(), 0u);
     // Every other decision waits for its call, and is handed over once.
     EXPECT_TRUE(ahead.ready("f9"));
-    EXPECT_EQ(ahead.decision("f9")->text, "text of f9");
+    EXPECT_STREQ(ahead.decision("f9")->text.data(), "text of f9");
     EXPECT_FALSE(ahead.decision("f9"));
     EXPECT_FALSE(ahead.decision("f0"));
 }
@@ -163,8 +169,35 @@ TEST(Ahead, AFileNotAnnouncedWaitsForEveryDecision)
     EXPECT_EQ(d.decided(), (std::vector<std::string>{"f3", "f2", "f1"}));
     // Files announced later are ranked among themselves once asked for.
     ahead.announce({"g5", "g7"});
-    EXPECT_EQ(ahead.decision("g5")->text, "text of g5");
+    EXPECT_STREQ(ahead.decision("g5")->text.data(), "text of g5");
     EXPECT_EQ(d.decided(), (std::vector<std::string>{"f3", "f2", "f1", "g7", "g5"}));
+}
+
+TEST(Ahead, ReadsOnlyTheFirstOfCopiesOfAStreamHeldBeyondItsDigest)
+{
+    // Of one size, so ranked side by side, by path.
+    const std::vector<std::string> files = {"copy1-d", "copy1-a", "copy2-a", "copy1-b", "copy1-c", "other"};
+    Recorder r;
+    Deciding d;
+    d.delay = 100ms; // the pool reads the others meanwhile
+    std::mutex mutex;
+    std::vector<std::string> extended;
+    const trm::Ahead::Reviser extender = [&](trm::Analysis &, const char *path, const std::function<bool()> &,
+                                             const trm::Ahead::Provisional &) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        extended.push_back(path);
+    };
+    trm::Ahead ahead(4, 8, r.analyser(), [](const char *) { return 1.0; }, d.decider(), extender);
+    ahead.announce(files);
+    EXPECT_TRUE(ahead.decision("other"));
+    EXPECT_EQ(d.decided(), (std::vector<std::string>{"copy1-a", "copy1-b", "copy1-c", "copy1-d", "copy2-a", "other"}));
+    // The first is decided at once, read by the deciding thread; of the
+    // files held, the first of stream 1 is read on, and so are stream 2 and
+    // the file of no stream, but not the copies of stream 1 after it.
+    const std::lock_guard<std::mutex> lock(mutex);
+    std::sort(extended.begin(), extended.end());
+    EXPECT_EQ(extended, (std::vector<std::string>{"copy1-b", "copy2-a", "other"}));
+    EXPECT_EQ(d.given, (std::vector<bool>{false, true, true, true, true, true}));
 }
 
 TEST(Ahead, GivesTheDeciderNoAnalysisOfAFileChangedSince)
@@ -209,7 +242,7 @@ TEST(Ahead, DropsEverythingAnnouncedAtAStopAndAtItsEnd)
         EXPECT_FALSE(ahead.decision("f99"));
         // A second search announces anew.
         ahead.announce(names(5, "g"));
-        EXPECT_EQ(ahead.decision("g4")->text, "text of g4");
+        EXPECT_STREQ(ahead.decision("g4")->text.data(), "text of g4");
     } // unloading: the threads end with the files in hand
     EXPECT_EQ(r.running, 0);
     EXPECT_LE(r.most, 3);
@@ -221,7 +254,7 @@ TEST(Ahead, WithoutThreadsTheDeciderReadsEveryFileItself)
     Deciding d;
     trm::Ahead ahead(0, 4, r.analyser(), d.ranker(), d.decider());
     ahead.announce(names(4));
-    EXPECT_EQ(ahead.decision("f0")->text, "text of f0");
+    EXPECT_STREQ(ahead.decision("f0")->text.data(), "text of f0");
     EXPECT_EQ(d.decided(), (std::vector<std::string>{"f3", "f2", "f1", "f0"}));
     EXPECT_EQ(d.given, std::vector<bool>(4, false));
     EXPECT_TRUE(r.seen().empty());
