@@ -285,12 +285,11 @@ void Ahead::run()
             // well join one of them.
             // Copies hold nothing but their digest, and count for nothing.
             std::size_t openers = 0, counted = 0;
-            bool digestsBefore = true;
             before.clear();
             for (std::size_t i = 0; i < ranked_ && counted < window_; ++i) {
                 Job &j = *jobs_[i];
                 const bool ready = j.state == Job::State::Ready && j.result;
-                extending = ready && !j.extended && digestsBefore;
+                extending = ready && !j.extended && digestsOfItsSizeBefore(i);
                 if (extending && !extender_) {
                     j.extended = true;
                     extending = false;
@@ -305,7 +304,6 @@ void Ahead::run()
                     job = jobs_[i];
                     return true;
                 }
-                digestsBefore = digestsBefore && j.digested;
                 openers += opens;
                 if (ready && j.result->provisional)
                     before.push_back(j.result->provisional);
@@ -373,6 +371,14 @@ void Ahead::run()
         ready_.notify_all();
         work_.notify_all(); // the files after it may go on
     }
+}
+
+bool Ahead::digestsOfItsSizeBefore(std::size_t i) const
+{
+    for (std::size_t k = i; k-- > 0 && jobs_[k]->rank == jobs_[i]->rank;)
+        if (!jobs_[k]->digested)
+            return false;
+    return true;
 }
 
 bool Ahead::copyOfOneBefore(std::size_t i) const

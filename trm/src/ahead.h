@@ -60,9 +60,9 @@ public:
 
     // `threads` analyse ahead (0: none; the deciding thread reads each file
     // itself). The threads start with the first announcement. `extender`
-    // goes on with an analysis once every file before it has its digest,
-    // unless one of them carries the same stream: its decision will find
-    // that stream signed. `reviser` goes on once what it depends on has
+    // goes on with an analysis once the files of its size just before it
+    // have their digests, unless one of them carries the same stream: its
+    // decision will find that stream signed. `reviser` goes on once what it depends on has
     // moved; `opener` reads ahead for an analysis held that would open a
     // group, for the first few.
     Ahead(unsigned threads, std::size_t window, Analyser analyser, Ranker ranker, Decider decider,
@@ -119,7 +119,9 @@ private:
     // outside the lock.
     std::vector<std::unique_ptr<Analysis>> popFront(std::size_t n);
     bool announced(const std::string_view path) const;
-    // Whether a job just before the i-th carries its stream.
+    // Whether every job just before the i-th, of its size, has its digest;
+    // whether one of them carries the i-th's stream.
+    bool digestsOfItsSizeBefore(std::size_t i) const;
     bool copyOfOneBefore(std::size_t i) const;
     bool idle() const { return jobs_.empty() && !inHand_; }
 
