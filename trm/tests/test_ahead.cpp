@@ -224,7 +224,10 @@ TEST(Ahead, DropsEverythingAnnouncedAtAStopAndAtItsEnd)
 {
     Recorder r;
     r.delay = 20ms;
+    // Deciding no faster than the pool reads, so that a busy machine cannot
+    // let the decider read every file itself before the pool starts.
     Deciding d;
+    d.delay = 20ms;
     {
         trm::Ahead ahead(3, 6, r.analyser(), d.ranker(), d.decider());
         ahead.announce(names(100));
