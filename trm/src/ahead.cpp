@@ -3,6 +3,7 @@
 #include "side_reads.h"
 #include "vector_state.h"
 
+#include <malloc.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -18,6 +19,19 @@ namespace {
 // made before that call, and a few more would only be compared with in vain
 // where one of those turns out to join a group after all.
 constexpr std::size_t kOpenersAhead = 2;
+
+// Each thread of the pool allocates from a malloc arena of its own, and
+// frees buffers of a few hundred KB with each file (a decoder's, a digest's).
+// Freeing one that was mapped raises glibc's threshold for mapping, after
+// which such buffers come from the arenas, and each arena keeps what its
+// thread once held at most: 100,000 files took a quarter more memory at 15
+// threads. Pinned at glibc's own default, the threshold stays where it
+// starts; it is the process's setting, and it changes nothing else.
+void keepLargeBuffersMapped()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
+}
 
 unsigned machineCores()
 {
@@ -79,6 +93,8 @@ void Ahead::announce(std::vector<std::string> paths)
             jobs_.push_back(std::move(job));
         }
         // Without threads of its own the deciding thread reads every file.
+        if (threadCount_ > 0)
+            keepLargeBuffersMapped();
         try {
             while (threads_.size() < threadCount_)
                 threads_.emplace_back([this] { run(); });
