@@ -131,6 +131,7 @@ void Ahead::drop()
         if (inHand_)
             inHand_->dropped = true; // its thread stops, and it is not decided
         undecided.swap(byPath_);
+        decidedSinceDrop_ = 0;
         rankingAsked_ = false;
         ++drops_;
     }
@@ -268,6 +269,7 @@ void Ahead::decide()
         if (drops == drops_ && !stopping_) {
             job->decision = d;
             job->decided = true;
+            ++decidedSinceDrop_;
         }
         inHand_.reset();
         inHandStream_.reset();
@@ -422,6 +424,12 @@ std::size_t Ahead::held() const
 {
     const std::lock_guard<std::mutex> lock(mutex_);
     return held_;
+}
+
+std::size_t Ahead::decided() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return decidedSinceDrop_;
 }
 
 unsigned aheadThreads()

@@ -88,9 +88,11 @@ public:
     // What the analyses held depend on has moved: each is revised once more.
     void moved();
 
-    // Files announced and not yet decided or dropped; analyses held.
+    // Files announced and not yet decided or dropped; analyses held; files
+    // announced since the last drop and decided.
     std::size_t pending() const;
     std::size_t held() const;
+    std::size_t decided() const;
 
 private:
     struct Job {
@@ -150,6 +152,7 @@ private:
     // 100,000 files kept every path twice.
     std::unordered_map<std::string_view, std::shared_ptr<Job>> byPath_;
     std::size_t held_ = 0;
+    std::size_t decidedSinceDrop_ = 0;
     std::uint64_t moves_ = 0;
     std::atomic<bool> stopping_{false};
     std::vector<std::thread> threads_;

@@ -15,6 +15,7 @@
 #include "vector_state.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -180,6 +181,12 @@ extern "C" TRM_API int TRM_fileReady(const char *path)
     } catch (...) {
         return 1; // the call itself will tell
     }
+}
+
+extern "C" TRM_API int TRM_filesDecided(void)
+{
+    const std::size_t n = state().ahead.decided();
+    return static_cast<int>(std::min<std::size_t>(n, INT_MAX));
 }
 
 extern "C" TRM_API int TRM_announceFiles(const char *const *paths, int count)

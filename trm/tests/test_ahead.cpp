@@ -116,11 +116,14 @@ TEST(Ahead, DecidesTheLargestFirstReadingNoFurtherAheadThanItsWindow)
     // Nothing is read ahead before a call asks: more may be announced.
     std::this_thread::sleep_for(50ms);
     EXPECT_TRUE(r.seen().empty());
+    EXPECT_EQ(ahead.decided(), 0u);
     EXPECT_FALSE(ahead.ready("f0"));
-    // The poorest file's decision comes after every other's.
+    // The poorest file's decision comes after every other's, and each
+    // counts as decided before its call.
     const std::optional<trm::Ahead::Decision> last = ahead.decision("f0");
     ASSERT_TRUE(last);
     EXPECT_STREQ(last->text.data(), "text of f0");
+    EXPECT_EQ(ahead.decided(), 10u);
     std::vector<std::string> richestFirst = names(10);
     std::reverse(richestFirst.begin(), richestFirst.end());
     EXPECT_EQ(d.decided(), richestFirst);
@@ -136,6 +139,7 @@ TEST(Ahead, DecidesTheLargestFirstReadingNoFurtherAheadThanItsWindow)
     EXPECT_STREQ(ahead.decision("f9")->text.data(), "text of f9");
     EXPECT_FALSE(ahead.decision("f9"));
     EXPECT_FALSE(ahead.decision("f0"));
+    EXPECT_EQ(ahead.decided(), 10u); // made, whether handed over or not
 }
 
 TEST(Ahead, KeepsToItsWindowAheadOfTheDecisions)
@@ -232,20 +236,23 @@ TEST(Ahead, DropsEverythingAnnouncedAtAStopAndAtItsEnd)
         trm::Ahead ahead(3, 6, r.analyser(), d.ranker(), d.decider());
         ahead.announce(names(100));
         EXPECT_FALSE(ahead.ready("f0"));
-        ASSERT_TRUE(eventually([&] { return r.seen().size() >= 3; }));
+        ASSERT_TRUE(eventually([&] { return r.seen().size() >= 3 && ahead.decided() >= 1; }));
         ahead.drop();
         EXPECT_EQ(ahead.pending(), 0u);
-        // What was in hand finishes; nothing more starts, and no decision
-        // is waited for.
+        // What was in hand finishes; nothing more starts, no decision is
+        // waited for, and none counts.
         ASSERT_TRUE(eventually([&] { return r.running == 0; }));
         const std::size_t asked = r.seen().size();
         EXPECT_LE(asked, 8u);
         EXPECT_EQ(ahead.held(), 0u);
+        std::this_thread::sleep_for(2 * d.delay);
+        EXPECT_EQ(ahead.decided(), 0u);
         EXPECT_FALSE(ahead.decision("f50"));
         EXPECT_FALSE(ahead.decision("f99"));
         // A second search announces anew.
         ahead.announce(names(5, "g"));
         EXPECT_STREQ(ahead.decision("g4")->text.data(), "text of g4");
+        EXPECT_TRUE(eventually([&] { return ahead.decided() == 5; }));
     } // unloading: the threads end with the files in hand
     EXPECT_EQ(r.running, 0);
     EXPECT_LE(r.most, 3);

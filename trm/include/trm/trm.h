@@ -166,6 +166,15 @@ TRM_API int TRM_announceFiles(const char *const *paths, int count);
  */
 TRM_API int TRM_fileReady(const char *path);
 
+/*
+ * Optional: how many of the files announced since the last
+ * TRM_announceFiles(NULL, 0) are decided so far, their calls come or not.
+ * They are decided in the library's order, not the calls', so a host that
+ * shows its progress by the calls returned would stand still while one call
+ * waits for larger files, then leap; it can show this count while it waits.
+ */
+TRM_API int TRM_filesDecided(void);
+
 #ifdef __cplusplus
 }
 #endif
