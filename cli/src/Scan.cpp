@@ -38,9 +38,11 @@ report::Report Scan(const Options& options, const signature::EntryPoints& entryP
 
     // With no window to keep drawing and no stop to hear, a call for a file
     // the library has not decided yet may as well wait inside it: asking
-    // first would only add the walk's pauses between questions.
+    // first would only add the walk's pauses between questions. Nothing
+    // waits outside the calls, so the count of files decided goes unread.
     signature::EntryPoints calledAtOnce = entryPoints;
     calledAtOnce.ready = nullptr;
+    calledAtOnce.decided = nullptr;
     const search::WalkRequest request {
         options.folder.c_str(), options.recurse, search::FindFilter(options.pattern), calledAtOnce};
     CListCtrl rows;

@@ -140,13 +140,19 @@ private:
         if (before)
             if (const std::string* first = Records().FirstFileLike(*before))
                 sameAs = *first;
-        const std::optional<int> called
-            = before && !sameAs ? CallLibrary(m_request.entryPoints.*kind.entryPoint, path) : kSignatureFailed;
+        const int stepsBefore = m_steps;
+        const std::optional<int> called = before && !sameAs
+            ? CallLibrary(m_request.entryPoints.*kind.entryPoint, path, startTick)
+            : kSignatureFailed;
         if (!called)
             return Step::Ended;
         const int result = *called;
         const std::optional<FileIdentity> after = result == 0 ? GetFileIdentity(path) : std::nullopt;
-        m_caller.StepProgress(startTick);
+        // Files decided while the walk waited were steps already; this one
+        // is a step only once the walk has handed over more files than that,
+        // timed from the last of them if they came during its own wait.
+        if (++m_filesHandled > m_steps)
+            ReportStep(m_steps > stepsBefore ? *m_lastStep : startTick);
         m_caller.DrainMessages();
         // A search started while this one was stopping has emptied the table
         // and signed every file anew: filed there, this file would be listed
@@ -175,12 +181,12 @@ private:
     // A path the buffer cannot hold, or a missing entry point, is never
     // handed to the library: the file fails like a failed signature. No
     // result when the walk is to end before the call.
-    std::optional<int> CallLibrary(signature::GenerateTRM generate, const CString& path)
+    std::optional<int> CallLibrary(signature::GenerateTRM generate, const CString& path, DWORD startTick)
     {
         if (!generate || path.GetLength() >= signature::kPathBufferSize)
             return kSignatureFailed;
         std::memcpy(m_path.data(), path.c_str(), static_cast<size_t>(path.GetLength()) + 1);
-        if (!AwaitReady())
+        if (!AwaitReady(startTick))
             return std::nullopt;
         const int result = generate(m_path.data(), m_signature.data(), 0, "", 0);
         // Nothing past the buffer is ever read, whatever the library wrote.
@@ -192,16 +198,44 @@ private:
     // window still and the stop unheard, so the walk keeps draining messages
     // until the library says the file in the path buffer is ready; false when
     // a stop came meanwhile: the file was never signed, so it is not filed.
-    bool AwaitReady()
+    bool AwaitReady(DWORD startTick)
     {
         const signature::FileReady ready = m_request.entryPoints.ready;
         while (ready && ready(m_path.data()) == 0) {
+            StepDecided(startTick);
             m_caller.DrainMessages();
             if (m_caller.StopRequest() != WalkCaller::Stop::No)
                 return false;
             Sleep(kReadyPollMs);
         }
         return true;
+    }
+
+    // The library decides files in an order of its own, so the one waited
+    // for may come after many others: each file it decided beyond the steps
+    // so far is a step now, or the progress would stand still, then leap.
+    // The time since the last step (or since this file's start, before any)
+    // is shared out evenly among them, so that the caller's time per file is
+    // the library's pace, not the length of the wait.
+    void StepDecided(DWORD startTick)
+    {
+        const signature::FilesDecided decided = m_request.entryPoints.decided;
+        if (!decided)
+            return;
+        const int newlyDecided = decided() - m_steps;
+        if (newlyDecided <= 0)
+            return;
+        const DWORD now = GetTickCount();
+        const DWORD share = (now - m_lastStep.value_or(startTick)) / static_cast<DWORD>(newlyDecided);
+        for (int i = 0; i < newlyDecided; ++i)
+            ReportStep(now - share);
+    }
+
+    void ReportStep(DWORD startTick)
+    {
+        ++m_steps;
+        m_lastStep = GetTickCount();
+        m_caller.StepProgress(startTick);
     }
 
     // The count pass tells the library what the sign pass will hand it, in
@@ -220,6 +254,11 @@ private:
     ResultTable* m_table;
     FileRecords m_countRecords;
     bool m_stopped = false;
+    // The sign pass's progress: files handed to the library or failed before
+    // it, steps told to the caller, and the tick of the last step.
+    int m_filesHandled = 0;
+    int m_steps = 0;
+    std::optional<DWORD> m_lastStep;
     // One path buffer for the whole walk, not one per folder level.
     std::array<char, signature::kPathBufferSize> m_path {};
     std::array<char, signature::kSignatureBufferSize> m_signature {};

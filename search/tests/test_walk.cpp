@@ -1,13 +1,17 @@
 // The folder walk through the core with the test signature library, loaded
 // as the program loads it: the filter, the two passes, grouping by signature
 // with the larger file as original, failure rows, links and odd paths, and
-// the wait while the library is not ready for a file.
+// the wait while the library is not ready for a file, and the progress it
+// shows meanwhile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "TableTexts.h"
@@ -39,11 +43,18 @@ public:
         if (drained)
             drained();
     }
-    void StepProgress(DWORD) override { ++steps; }
+    void StepProgress(DWORD startTick) override
+    {
+        ++steps;
+        if (stepped)
+            stepped(GetTickCount() - startTick);
+    }
     void RowFiled(int, search::Filed) override { ++rowsFiled; }
 
     Stop stop = Stop::No;
     std::function<void()> drained;
+    // Told each step's time as a progress display measures it.
+    std::function<void(DWORD elapsedMs)> stepped;
     int steps = 0;
     int rowsFiled = 0;
 };
@@ -446,6 +457,93 @@ TEST_F(Walk, DrainsMessagesWhileTheLibraryIsNotReadyThenSignsAndFiles)
     EXPECT_EQ(TableRows(), (Rows {{a, "same", "1"}}));
     EXPECT_EQ(caller.steps, 2);
 }
+
+// Four files; the library is not ready for the first for six rounds of the
+// wait while it decides others (1 file after the second round, 3 after the
+// sixth), which the walk shows as steps: the wait's time shared among them,
+// no step for the calls they covered, then one for the fourth call.
+struct DecidedCase {
+    const char* name;
+    bool ready; // the walk asks whether a file is ready
+    bool decided; // and how many files are decided
+    // Before "a": what the walk does; "step <ms>" is a step's time per file.
+    std::vector<std::string> events;
+    int decidedAsks;
+};
+
+void PrintTo(const DecidedCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class WalkDecided : public Walk, public testing::WithParamInterface<DecidedCase> {};
+
+TEST_P(WalkDecided, StepsOncePerFileWhetherDecidedInTheWaitOrCalled)
+{
+    const DecidedCase& c = GetParam();
+    const auto order = InWalkOrder("", {"a.mp3", "b.mp3", "c.mp3", "d.mp3"});
+    const std::vector<unsigned> delays = {30, 0, 0, 40};
+    std::map<std::string, std::string> names;
+    for (size_t i = 0; i < order.size(); ++i) {
+        tree.File(order[i], SignatureContent(order[i], delays[i]));
+        names[tree.Path(order[i])] = std::string(1, static_cast<char>('a' + i));
+    }
+    test_support::FakeClock clock;
+    std::vector<std::string> events;
+    caller.drained = [&] { events.push_back("drain"); };
+    caller.stepped = [&](DWORD elapsedMs) { events.push_back("step " + std::to_string(elapsedMs)); };
+    test_support::SignatureCalls observe(
+        [&](const std::string& path, int) { events.push_back("call " + names[path]); });
+    const auto notReady = NotReadyFor(tree.Path(order[0]), 6);
+    observe.AnswerReady([&, notReady](const std::string& path, int askIndex) mutable {
+        events.push_back("ready? " + names[path]);
+        return notReady(path, askIndex);
+    });
+    int decidedAsks = 0;
+    observe.AnswerDecided([&](int askIndex) {
+        ++decidedAsks;
+        return std::vector<int> {0, 1, 1, 1, 1, 3}.at(static_cast<size_t>(std::min(askIndex, 5)));
+    });
+    search::WalkRequest request = Request();
+    ASSERT_NE(request.entryPoints.decided, nullptr);
+    if (!c.ready)
+        request.entryPoints.ready = nullptr;
+    if (!c.decided)
+        request.entryPoints.decided = nullptr;
+
+    EXPECT_EQ(search::Sign(request, table, caller).files, 4);
+    // After "a" alike: b and c were among the files decided in the wait, d
+    // was not.
+    const bool waited = c.ready && c.decided;
+    std::vector<std::string> expected = c.events;
+    for (const auto& [file, step, covered] :
+        {std::tuple {"b", "step 0", waited}, {"c", "step 0", waited}, {"d", "step 40", false}}) {
+        expected.push_back("drain");
+        if (c.ready)
+            expected.push_back(std::string("ready? ") + file);
+        expected.push_back(std::string("call ") + file);
+        if (!covered)
+            expected.push_back(step);
+        expected.push_back("drain");
+    }
+    EXPECT_EQ(events, expected);
+    EXPECT_EQ(caller.steps, 4) << "one step per file";
+    EXPECT_EQ(decidedAsks, c.decidedAsks);
+    EXPECT_EQ(table.RowCount(), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, WalkDecided,
+    testing::Values(
+        DecidedCase {"StepsWhileWaiting", true, true,
+            {"drain", "ready? a", "drain", "ready? a", "step 5", "drain", "ready? a", "drain", "ready? a", "drain",
+                "ready? a", "drain", "ready? a", "step 10", "step 10", "drain", "ready? a", "call a", "drain"},
+            6},
+        DecidedCase {"WithoutDecidedStepsAfterEachCall", true, false,
+            {"drain", "ready? a", "drain", "ready? a", "drain", "ready? a", "drain", "ready? a", "drain", "ready? a",
+                "drain", "ready? a", "drain", "ready? a", "call a", "step 60", "drain"},
+            0},
+        DecidedCase {"WithoutReadyNeverAsksDecided", false, true, {"drain", "call a", "step 30", "drain"}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class WalkStopWhileWaiting : public Walk, public testing::WithParamInterface<search::WalkCaller::Stop> {};
 

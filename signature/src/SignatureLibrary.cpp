@@ -49,6 +49,7 @@ EntryPoints LookUpEntryPoints()
         reinterpret_cast<GenerateTRM>(GetProcAddress(library, kOggEntryPoint)),
         reinterpret_cast<AnnounceFiles>(GetProcAddress(library, kAnnounceEntryPoint)),
         reinterpret_cast<FileReady>(GetProcAddress(library, kFileReadyEntryPoint)),
+        reinterpret_cast<FilesDecided>(GetProcAddress(library, kFilesDecidedEntryPoint)),
     };
 }
 

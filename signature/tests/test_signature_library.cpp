@@ -35,6 +35,7 @@ TEST_F(SignatureLibrary, LoadFindsTheEntryPointsAndReleaseDropsThem)
     ASSERT_NE(entryPoints.ogg, nullptr);
     EXPECT_NE(entryPoints.announce, nullptr);
     EXPECT_NE(entryPoints.ready, nullptr);
+    EXPECT_NE(entryPoints.decided, nullptr);
 
     tree.File("a.mp3", SignatureContent("first line") + "second line\n");
     std::string text;
@@ -47,6 +48,7 @@ TEST_F(SignatureLibrary, LoadFindsTheEntryPointsAndReleaseDropsThem)
     EXPECT_EQ(signature::LookUpEntryPoints().mp3, nullptr);
     EXPECT_EQ(signature::LookUpEntryPoints().ogg, nullptr);
     EXPECT_EQ(signature::LookUpEntryPoints().ready, nullptr);
+    EXPECT_EQ(signature::LookUpEntryPoints().decided, nullptr);
 }
 
 TEST_F(SignatureLibrary, TestLibraryKeepsTheCallContract)
@@ -91,6 +93,7 @@ TEST(SignatureLibraryPart, AMissingEntryPointIsNullAlone)
     // A library with only the two entry points lacks the optional ones.
     EXPECT_EQ(signature::LookUpEntryPoints().announce, nullptr);
     EXPECT_EQ(signature::LookUpEntryPoints().ready, nullptr);
+    EXPECT_EQ(signature::LookUpEntryPoints().decided, nullptr);
     signature::Release();
 }
 

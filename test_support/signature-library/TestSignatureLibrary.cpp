@@ -3,7 +3,7 @@
 // a line "delay <ms>" makes it take that long. Inside a test executable each
 // call also reports to the test's hook, which moves the test clock instead of
 // sleeping and lets the test act in the middle of a search, and the test
-// says when a file is ready.
+// says when a file is ready and how many files are decided.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -108,6 +108,15 @@ __attribute__((visibility("default"))) int TRM_fileReady(const char* path)
     using ReadyHook = int (*)(const char*);
     static const ReadyHook hook = reinterpret_cast<ReadyHook>(dlsym(RTLD_DEFAULT, "corvanta_test_signature_ready"));
     return hook ? hook(path) : 1;
+}
+
+// Nothing is decided unless the test says otherwise.
+__attribute__((visibility("default"))) int TRM_filesDecided()
+{
+    using DecidedHook = int (*)();
+    static const DecidedHook hook
+        = reinterpret_cast<DecidedHook>(dlsym(RTLD_DEFAULT, "corvanta_test_signature_decided"));
+    return hook ? hook() : 0;
 }
 #endif
 

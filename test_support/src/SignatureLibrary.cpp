@@ -95,6 +95,11 @@ bool SignatureCalls::RecordReadyAsk(const std::string& path)
     return !m_readiness || m_readiness(path, static_cast<int>(m_askedReady.size()) - 1);
 }
 
+int SignatureCalls::RecordDecidedAsk()
+{
+    return m_decided ? m_decided(m_decidedAsks++) : 0;
+}
+
 void SignatureCalls::Record(const std::string& path)
 {
     m_paths.push_back(path);
@@ -136,5 +141,15 @@ extern "C" __attribute__((visibility("default"))) int corvanta_test_signature_re
     } catch (...) {
         ADD_FAILURE() << "an exception escaped a readiness answer";
         return 1;
+    }
+}
+
+extern "C" __attribute__((visibility("default"))) int corvanta_test_signature_decided()
+{
+    try {
+        return test_support::g_observer ? test_support::g_observer->RecordDecidedAsk() : 0;
+    } catch (...) {
+        ADD_FAILURE() << "an exception escaped a count of decided files";
+        return 0;
     }
 }

@@ -389,6 +389,34 @@ TEST_F(SearchRun, StopPressedWhileTheLibraryIsNotReadyEndsTheSearchAtOnce)
     EXPECT_EQ(controls.Label(IDC_START), "Search for duplicates");
 }
 
+TEST_F(SearchRun, FilesProcessedMovesWithTheFilesDecidedWhileTheLibraryIsNotReady)
+{
+    DistinctFiles(4);
+    test_support::SignatureCalls calls;
+    // The first file met waits three rounds, the library working 10 s in
+    // each; it has decided one file after the first, three after the second.
+    std::vector<Labels> whileWaiting;
+    calls.AnswerReady([&](const std::string&, int askIndex) {
+        if (calls.Count() > 0)
+            return true;
+        whileWaiting.push_back(Shown());
+        if (askIndex >= 2)
+            return true;
+        clock.Advance(10'000);
+        return false;
+    });
+    calls.AnswerDecided([](int askIndex) { return askIndex == 0 ? 1 : 3; });
+    Start();
+    ASSERT_EQ(whileWaiting.size(), 3u);
+    EXPECT_EQ(whileWaiting[0].processed, "Files processed: 0 of 4");
+    EXPECT_EQ(whileWaiting[1].processed, "Files processed: 1 of 4");
+    EXPECT_EQ(whileWaiting[1].timeLeft, "Time left: 0:0:40") << "10 s a file, not the whole wait";
+    EXPECT_EQ(whileWaiting[2].processed, "Files processed: 3 of 4");
+    EXPECT_EQ(calls.Count(), 4);
+    EXPECT_EQ(Shown().processed, "Files processed: 4 of 4") << "each file counted once";
+    EXPECT_EQ(boxes.Texts(), (Texts {"Search completed.\n\nOriginal files found: 4.\n\nTotal files processed: 4"}));
+}
+
 TEST_F(SearchRun, StopPressedDuringTheCountPassActsAtTheFirstDrain)
 {
     DistinctFiles(3);

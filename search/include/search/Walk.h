@@ -50,11 +50,13 @@ enum class Filed {
 
 // What a walk asks of its caller and tells it. The Sign pass calls, for each
 // entry: StopRequest, then for a file DrainMessages; for a file that passes
-// the filter, while the library is not ready for its call, DrainMessages and
-// StopRequest each round (a stop of either kind ends the walk there, the
-// file neither signed nor filed); after its signature call, StepProgress,
-// DrainMessages, StopRequest once more, and RowFiled. Count calls only
-// StopRequest.
+// the filter, while the library is not ready for its call, StepProgress for
+// each file the library decided since the round before (TRM_filesDecided),
+// then DrainMessages and StopRequest each round (a stop of either kind ends
+// the walk there, the file neither signed nor filed); after its signature
+// call, StepProgress unless the files decided while the walk waited already
+// counted it, DrainMessages, StopRequest once more, and RowFiled. Count calls
+// only StopRequest.
 class WalkCaller {
 public:
     enum class Stop {
@@ -69,8 +71,13 @@ public:
 
     virtual Stop StopRequest() = 0;
     virtual void DrainMessages() = 0;
-    // After each signature call, whether it succeeded or not, with the tick
-    // count taken before the filter test and the call.
+    // One per file, never moving back: while the walk waits, one for each
+    // file the library decided, with startTick placed so that the time since
+    // the step before is shared out evenly among them; after each signature
+    // call, whether it succeeded or not, one unless those steps already
+    // counted as many files as the walk has handed over, with the tick count
+    // taken before the filter test and the call (or at the last step of its
+    // wait). The steps so far are the greater of the two counts.
     virtual void StepProgress(DWORD startTick) = 0;
     // A row was added or changed; row is its index in the table.
     virtual void RowFiled(int row, Filed filed) = 0;

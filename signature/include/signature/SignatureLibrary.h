@@ -29,10 +29,17 @@ using AnnounceFiles = int (*)(const char* const* paths, int count);
 // the window cannot repaint or stop.
 using FileReady = int (*)(const char* path);
 
+// Optional: how many of the files announced since the last announce(NULL,
+// 0) the library has decided so far, their calls come or not. A host that
+// waits for one call can show these as its progress, where the calls
+// returned would stand still and then leap.
+using FilesDecided = int (*)();
+
 inline constexpr const char* kMp3EntryPoint = "MP3_generateTRM";
 inline constexpr const char* kOggEntryPoint = "OggVorbis_generateTRM";
 inline constexpr const char* kAnnounceEntryPoint = "TRM_announceFiles";
 inline constexpr const char* kFileReadyEntryPoint = "TRM_fileReady";
+inline constexpr const char* kFilesDecidedEntryPoint = "TRM_filesDecided";
 // Set to anything, it keeps the library from caching what it learnt of
 // files between searches.
 inline constexpr const char* kNoCacheVariable = "CORVANTA_NO_CACHE";
@@ -42,6 +49,7 @@ struct EntryPoints {
     GenerateTRM ogg = nullptr; // kOggEntryPoint
     AnnounceFiles announce = nullptr; // kAnnounceEntryPoint; other libraries lack it
     FileReady ready = nullptr; // kFileReadyEntryPoint; other libraries lack it
+    FilesDecided decided = nullptr; // kFilesDecidedEntryPoint; other libraries lack it
 };
 
 // Starts the sockets library and loads the signature library, pointing it

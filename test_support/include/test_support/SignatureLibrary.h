@@ -1,6 +1,7 @@
 #pragma once
 // The test signature library: libtrm.so in a folder of its own, with both
-// entry points and the optional TRM_announceFiles and TRM_fileReady, found
+// entry points and the optional TRM_announceFiles, TRM_fileReady and
+// TRM_filesDecided, found
 // through the same LoadLibraryA("trm.dll") as the real one. The test main
 // points the library search at its folder.
 //
@@ -50,7 +51,7 @@ public:
 // Sees every call into the test library for its lifetime: the paths in call
 // order, and an optional action run inside each call (after the clock moved
 // on, before the call returns), e.g. posting a stop press or deleting a file;
-// it also answers whether a file is ready. The newest one sees the calls; the
+// it also answers whether a file is ready and how many are decided. The newest one sees the calls; the
 // one before takes over when it goes.
 class SignatureCalls {
 public:
@@ -76,10 +77,16 @@ public:
     // Every path the library was asked about, in order.
     const std::vector<std::string>& AskedReady() const { return m_askedReady; }
 
+    // Answers TRM_filesDecided from now on (askIndex counts every question
+    // this observer was asked); without an answer no file is decided.
+    using Decided = std::function<int(int askIndex)>;
+    void AnswerDecided(Decided decided) { m_decided = std::move(decided); }
+
     // Layer between the library and the observer; not for tests.
     void Record(const std::string& path);
     void RecordAnnounced(const char* const* paths, int count);
     bool RecordReadyAsk(const std::string& path);
+    int RecordDecidedAsk();
 
 private:
     std::vector<std::string> m_paths;
@@ -87,6 +94,8 @@ private:
     std::vector<std::string> m_askedReady;
     Action m_action;
     Readiness m_readiness;
+    Decided m_decided;
+    int m_decidedAsks = 0;
     SignatureCalls* m_previous;
 };
 
