@@ -145,7 +145,6 @@ std::shared_ptr<Ahead::Job> Ahead::removeFront()
     jobs_.pop_front();
     if (ranked_ > 0)
         --ranked_;
-    ++firstSeq_;
     return job;
 }
 

@@ -142,7 +142,6 @@ private:
     // The ranked jobs first, in rank order, then those announced since.
     Jobs jobs_;
     std::size_t ranked_ = 0;
-    std::uint64_t firstSeq_ = 0; // of jobs_.front()
     bool rankingAsked_ = false;
     std::shared_ptr<Job> inHand_; // being decided
     std::optional<StreamDigest> inHandStream_;

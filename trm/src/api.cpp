@@ -185,8 +185,11 @@ extern "C" TRM_API int TRM_fileReady(const char *path)
 
 extern "C" TRM_API int TRM_filesDecided(void)
 {
-    const std::size_t n = state().ahead.decided();
-    return static_cast<int>(std::min<std::size_t>(n, INT_MAX));
+    try {
+        return static_cast<int>(std::min<std::size_t>(state().ahead.decided(), INT_MAX));
+    } catch (...) {
+        return 0; // the calls themselves will tell
+    }
 }
 
 extern "C" TRM_API int TRM_announceFiles(const char *const *paths, int count)
