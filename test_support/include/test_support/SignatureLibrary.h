@@ -1,9 +1,8 @@
 #pragma once
 // The test signature library: libtrm.so in a folder of its own, with both
 // entry points and the optional TRM_announceFiles, TRM_fileReady and
-// TRM_filesDecided, found
-// through the same LoadLibraryA("trm.dll") as the real one. The test main
-// points the library search at its folder.
+// TRM_filesDecided, found through the same LoadLibraryA("trm.dll") as the
+// real one. The test main points the library search at its folder.
 //
 // A file's signature is its first line (up to the first '\n', at most 39
 // bytes kept). Markers:
