@@ -7,6 +7,9 @@
 # file, and without a runtime folder it leaves one of its own in /tmp.
 mkdir -p -m 700 "$work/runtime"
 
+# The same music in every run: sox dithers with a seed of its own otherwise.
+sox() { command sox -R "$@"; }
+
 record() { # name, seconds, text, notes...
   local name=$1 seconds=$2 text=$3
   shift 3

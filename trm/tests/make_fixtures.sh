@@ -10,6 +10,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # Waits for every background job and fails when any of them did.
 await() { local p; for p in $(jobs -p); do wait "$p"; done; }
+# The same fixtures in every build: sox dithers with a seed of its own
+# otherwise, and oggenc picks a random serial, so a test near a rule's edge
+# could pass in one build and fail in the next.
+sox() { command sox -R "$@"; }
 
 # Two spoken recordings of exactly the same length, so that only their sound
 # can tell them apart, and a third long enough to be cut by 30 s.
@@ -64,17 +68,17 @@ lame_ -b 128 "$work/hidden_b.wav" hidden_b.mp3 &
 lame_ -b 32 "$work/a.wav" a_32.mp3 &
 lame_ -b 128 "$work/a_mixed.wav" a_mixed.mp3 &
 oggenc_() { oggenc --quiet "$@"; }
-oggenc_ -q 5 -o a.ogg "$work/a.wav" &
-oggenc_ -q 2 -o a_q2.ogg "$work/a.wav" &
-oggenc_ -q 5 -o a_gain.ogg "$work/a_gain.wav" &
-oggenc_ -q 5 -o b.ogg "$work/b.wav" &
-oggenc_ -q 5 -o c.ogg "$work/c.wav" &
-oggenc_ -q 5 -o c_cut.ogg "$work/c_cut.wav" &
-oggenc_ -q 2 -o silence10.ogg "$work/silence10.wav" &
-oggenc_ -q 2 -o silence12.ogg "$work/silence12.wav" &
-oggenc_ -q 2 -o short.ogg "$work/short.wav" &
-oggenc_ -q 5 -o hidden_a.ogg "$work/hidden_a.wav" &
-oggenc_ -q 5 -o hidden_b.ogg "$work/hidden_b.wav" &
+oggenc_ -q 5 -s 2001 -o a.ogg "$work/a.wav" &
+oggenc_ -q 2 -s 2002 -o a_q2.ogg "$work/a.wav" &
+oggenc_ -q 5 -s 2003 -o a_gain.ogg "$work/a_gain.wav" &
+oggenc_ -q 5 -s 2004 -o b.ogg "$work/b.wav" &
+oggenc_ -q 5 -s 2005 -o c.ogg "$work/c.wav" &
+oggenc_ -q 5 -s 2006 -o c_cut.ogg "$work/c_cut.wav" &
+oggenc_ -q 2 -s 2007 -o silence10.ogg "$work/silence10.wav" &
+oggenc_ -q 2 -s 2008 -o silence12.ogg "$work/silence12.wav" &
+oggenc_ -q 2 -s 2009 -o short.ogg "$work/short.wav" &
+oggenc_ -q 5 -s 2010 -o hidden_a.ogg "$work/hidden_a.wav" &
+oggenc_ -q 5 -s 2011 -o hidden_b.ogg "$work/hidden_b.wav" &
 # Each link of a chain its own logical stream, with a serial number of its own.
 oggenc_ -q 5 -s 1001 -o c_odd.ogg "$work/c_odd.wav" &
 oggenc_ -q 5 -s 1002 -o "$work/link_odd.ogg" "$work/link_odd.wav" &
