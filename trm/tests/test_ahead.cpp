@@ -150,11 +150,15 @@ TEST(Ahead, KeepsToItsWindowAheadOfTheDecisions)
     trm::Ahead ahead(4, 3, r.analyser(), d.ranker(), d.decider());
     ahead.announce(names(12));
     EXPECT_FALSE(ahead.ready("f0"));
-    for (int i = 0; i < 12; ++i) {
-        ASSERT_TRUE(eventually([&] { return d.decided().size() > static_cast<std::size_t>(i); })) << i;
-        // The file being decided, and at most a window of files after it.
-        EXPECT_LE(r.seen().size(), static_cast<std::size_t>(i + 1 + 3)) << i;
-    }
+    // The pool reads at most a window of files beyond the one being
+    // decided; the first is read by the deciding thread itself. What was
+    // read is counted before what was decided, so that a test thread the
+    // machine keeps waiting sees no more read than was allowed.
+    ASSERT_TRUE(eventually([&] {
+        const std::size_t read = r.seen().size(), decided = d.decided().size();
+        EXPECT_LE(read, decided + 3) << decided;
+        return decided == 12;
+    }));
     EXPECT_TRUE(ahead.decision("f0"));
 }
 
@@ -242,12 +246,14 @@ TEST(Ahead, DropsEverythingAnnouncedAtAStopAndAtItsEnd)
         // What was in hand finishes; nothing more starts, no decision is
         // waited for, and none counts.
         ASSERT_TRUE(eventually([&] { return r.running == 0; }));
-        const std::size_t asked = r.seen().size();
-        EXPECT_LE(asked, 8u);
+        EXPECT_FALSE(ahead.decision("f50")); // once the file in hand is done
+        const std::size_t asked = r.seen().size(), decided = d.decided().size();
+        EXPECT_LE(asked, decided + 6);
         EXPECT_EQ(ahead.held(), 0u);
         std::this_thread::sleep_for(2 * d.delay);
+        EXPECT_EQ(r.seen().size(), asked);
+        EXPECT_EQ(d.decided().size(), decided);
         EXPECT_EQ(ahead.decided(), 0u);
-        EXPECT_FALSE(ahead.decision("f50"));
         EXPECT_FALSE(ahead.decision("f99"));
         // A second search announces anew.
         ahead.announce(names(5, "g"));
