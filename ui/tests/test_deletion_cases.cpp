@@ -17,6 +17,14 @@
 #include "test_support/Summaries.h"
 #include "ui/DupSearchDlg.h"
 
+// Beside the case's type, where the test's failure messages look for it.
+namespace test_support {
+void PrintTo(const DeletionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+} // namespace test_support
+
 namespace {
 
 std::set<std::string> Entries(const std::string& root)
@@ -27,10 +35,6 @@ std::set<std::string> Entries(const std::string& root)
     return entries;
 }
 
-void PrintTo(const test_support::DeletionCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class DeletionCaseTest : public testing::TestWithParam<test_support::DeletionCase> {
 protected:
