@@ -312,6 +312,16 @@ int threadsOfThisProcess()
         std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator{}));
 }
 
+// A thread joined may still be listed for a moment: the kernel wakes the
+// joiner before it takes the thread off the list. Waits, boundedly, until
+// the process has `count` threads.
+bool threadsSettleAt(int count)
+{
+    for (int i = 0; i < 500 && threadsOfThisProcess() != count; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return threadsOfThisProcess() == count;
+}
+
 TEST(ApiAnnounced, TextsDependNeitherOnTheCallOrderNorOnTheThreads)
 {
     const trmtest::TempFile junk(trmtest::randomBytes(200000, 5), ".mp3");
@@ -442,7 +452,10 @@ TEST(ApiAnnounced, AStopOrAnUnloadMidwayLeavesNoThreadBehind)
     for (int i = 0; i < 200; ++i)
         paths.push_back(i % 2 ? a.c_str() : c.c_str());
     // A sanitizer's runtime starts a thread of its own with the first thread.
-    std::thread([] {}).join();
+    pid_t first = 0;
+    std::thread([&] { first = gettid(); }).join();
+    for (int i = 0; i < 500 && std::filesystem::exists("/proc/self/task/" + std::to_string(first)); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const int before = threadsOfThisProcess();
     for (const bool stopFirst : {false, true}) {
         const Threads env(4);
@@ -457,7 +470,7 @@ TEST(ApiAnnounced, AStopOrAnUnloadMidwayLeavesNoThreadBehind)
             sign(lib.mp3, c); // read by the call itself now
         }
     }
-    EXPECT_EQ(threadsOfThisProcess(), before);
+    EXPECT_TRUE(threadsSettleAt(before)) << threadsOfThisProcess() << " threads, " << before << " before";
 }
 
 TEST(ApiReload, SameFilesInTheSameOrderGiveTheSameTexts)
