@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -577,6 +578,26 @@ int orders(const char *libPath, std::vector<Item> items)
     return differing ? 1 : 0;
 }
 
+// The file that opened the group whose text is `text`: the first called, or
+// with every path announced, the first decided: the largest (ties by path).
+const Item *openerOf(const std::vector<Item> &r, const std::vector<std::size_t> &order, const std::string &text,
+                     bool announced)
+{
+    const Item *opener = nullptr;
+    std::uintmax_t openerSize = 0;
+    for (const std::size_t i : order) {
+        if (r[i].text != text)
+            continue;
+        if (!announced)
+            return &r[i];
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(r[i].path, error);
+        if (!opener || size > openerSize || (size == openerSize && r[i].path < opener->path))
+            opener = &r[i], openerSize = size;
+    }
+    return opener;
+}
+
 // The groups of the corpus in folder order and five shuffled orders, each in
 // a fresh load that is told every path first: how many copies land in their
 // recording's group in the worst order, per copy family too, how many files
@@ -673,13 +694,11 @@ int stability(const char *libPath, const std::vector<Item> &items)
                 f.first += in, ++f.second;
             } else if (it.variant == "remix20db") {
                 ++c.remix20, c.remix20In += in;
-                if (in)
-                    for (const std::size_t i : orders[k])
-                        if (r[i].text == home) {
-                            c.remix20Openers.push_back(it.recording + " " + it.format + " (opened by " +
-                                                       r[i].format + " " + r[i].variant + ")");
-                            break;
-                        }
+                if (in) {
+                    const Item *opener = openerOf(r, orders[k], home, announce);
+                    c.remix20Openers.push_back(it.recording + " " + it.format + " (opened by " + opener->format + " " +
+                                               opener->variant + ")");
+                }
             } else if (it.variant == "remix30db") {
                 ++c.remix30, c.remix30In += in;
             } else if (apart.count(it.variant)) {
