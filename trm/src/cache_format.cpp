@@ -13,7 +13,7 @@ namespace {
 
 // Bumped whenever what is kept, how it is laid out, or how a file is
 // analysed or compared, changes: entries of another version are never read.
-constexpr std::uint8_t kVersion = 4;
+constexpr std::uint8_t kVersion = 5;
 // Bounds on what a damaged entry could make us allocate.
 constexpr std::uint64_t kMaxWords = 1 << 16;
 constexpr std::uint64_t kMaxComparisons = 64;
@@ -415,7 +415,8 @@ void putComparison(Writer &w, const Remembered::Comparison &c)
     w.number(d.mean);
     const ShapeCount &s = d.shapes;
     for (const long v :
-         {s.added, s.heardTheirs, s.lost, s.heardMine, s.linesAdded, s.linesTheirs, s.linesLost, s.linesMine})
+         {s.added, s.heardTheirs, s.lost, s.heardMine, s.linesAdded, s.linesTheirs, s.linesLost, s.linesMine,
+          s.bassAdded, s.bassLost})
         w.integer(v);
     w.number(s.gainDb);
     w.integer(s.prints);
@@ -429,7 +430,8 @@ bool getComparison(Reader &r, Remembered::Comparison &c)
         !r.integer(d.heard) || !r.number(d.worst) || !r.number(d.mean))
         return false;
     for (long *v :
-         {&s.added, &s.heardTheirs, &s.lost, &s.heardMine, &s.linesAdded, &s.linesTheirs, &s.linesLost, &s.linesMine})
+         {&s.added, &s.heardTheirs, &s.lost, &s.heardMine, &s.linesAdded, &s.linesTheirs, &s.linesLost, &s.linesMine,
+          &s.bassAdded, &s.bassLost})
         if (!r.integer(*v))
             return false;
     return r.number(s.gainDb) && r.integer(s.prints);

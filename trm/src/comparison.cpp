@@ -99,6 +99,7 @@ bool MatchRules::passes(const DenseResult &r) const
              r.worst > maxPrintRate || r.mean > maxMeanRate ||     // the bits
              r.shapes.share() > maxOwnShapeShare ||                // the shapes
              r.shapes.hasOwnLines(minOwnLines, maxOwnLineShare) || // the lines
+             r.shapes.hasOwnBass(minOwnBass, maxOwnBassPerPrint) || // the bass
              std::abs(r.shapes.gain()) > maxGainDb);               // the gain
 }
 

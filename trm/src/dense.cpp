@@ -21,6 +21,12 @@ constexpr int kHeardDb = 40;
 // The gain between the two prints is read where both are this loud.
 constexpr int kGainDb = 30;
 constexpr int kMinShapeWords = 4;
+// A bass place is a file's own when it lies within kBassHeardDb of the
+// print's loudest place and rises kOwnBassDb above everything the other
+// file has near it: a codec's noise in the bass stays further down, or
+// closer to the other file's.
+constexpr int kBassHeardDb = 20;
+constexpr int kOwnBassDb = 18;
 
 // A line: a peak of the print's steady spectrum (each bin's median over its
 // words) that stands kLineProminenceDb above the mean of the bins 4-8 away
@@ -118,36 +124,60 @@ DenseShape shapeAt(const Stretch &s, int first)
 
 using Used = std::array<bool, dense::kWords>;
 
-int loudest(const DenseShape &a, const Used &used)
+// The loudest place of `a` in bands [from, to) of the words used.
+int loudest(const DenseShape &a, const Used &used, int from = shape::kBassBands, int to = shape::kBands)
 {
     int top = 0;
     for (int i = 0; i < dense::kWords; ++i)
         if (used[i])
-            top = std::max<int>(
-                top, *std::max_element(a.db.begin() + i * shape::kBands, a.db.begin() + (i + 1) * shape::kBands));
+            top = std::max<int>(top, *std::max_element(a.db.begin() + i * shape::kBands + from,
+                                                       a.db.begin() + i * shape::kBands + to));
     return top;
 }
 
-// Counts the places of `a` that rise more than kOwnDb above everything of
-// `b` near them, `gain` being how much louder `a` is overall and `top` its
-// loudest place.
+// The loudest `b` has within a word and kNearBands of place (i, k), among
+// bands [from, shape::kBands).
+int loudestNear(const DenseShape &b, int i, int k, int from)
+{
+    int near = 0;
+    for (int j = std::max(0, i - kNearWords); j <= std::min(dense::kWords - 1, i + kNearWords); ++j)
+        for (int m = std::max(from, k - kNearBands); m <= std::min(shape::kBands - 1, k + kNearBands); ++m)
+            near = std::max<int>(near, b.db[j * shape::kBands + m]);
+    return near;
+}
+
+// Counts the places of `a` in the music bands that rise more than kOwnDb
+// above everything of `b` near them, `gain` being how much louder `a` is
+// overall and `top` its loudest place there.
 void countOwn(const DenseShape &a, const DenseShape &b, const Used &used, int top, int gain, long &own, long &heard)
 {
     for (int i = 0; i < dense::kWords; ++i) {
         if (!used[i])
             continue;
-        for (int k = 0; k < shape::kBands; ++k) {
+        for (int k = shape::kBassBands; k < shape::kBands; ++k) {
             const int level = a.db[i * shape::kBands + k];
             if (level < top - kHeardDb)
                 continue;
             ++heard;
-            int near = 0;
-            for (int j = std::max(0, i - kNearWords); j <= std::min(dense::kWords - 1, i + kNearWords); ++j)
-                for (int m = std::max(0, k - kNearBands); m <= std::min(shape::kBands - 1, k + kNearBands); ++m)
-                    near = std::max<int>(near, b.db[j * shape::kBands + m]);
-            own += level - gain > near + kOwnDb;
+            own += level - gain > loudestNear(b, i, k, shape::kBassBands) + kOwnDb;
         }
     }
+}
+
+// The same in the bass bands, held to the loudest place of all bands.
+long ownBass(const DenseShape &a, const DenseShape &b, const Used &used, int gain)
+{
+    const int top = loudest(a, used, 0);
+    long own = 0;
+    for (int i = 0; i < dense::kWords; ++i) {
+        if (!used[i])
+            continue;
+        for (int k = 0; k < shape::kBassBands; ++k) {
+            const int level = a.db[i * shape::kBands + k];
+            own += level >= top - kBassHeardDb && level - gain > loudestNear(b, i, k, 0) + kOwnBassDb;
+        }
+    }
+    return own;
 }
 
 } // namespace
@@ -168,7 +198,7 @@ void compareShapes(const DenseShape &mine, const DensePrint &print, const Stretc
     std::size_t n = 0;
     for (int i = 0; i < dense::kWords; ++i)
         if (used[i])
-            for (int k = 0; k < shape::kBands; ++k) {
+            for (int k = shape::kBassBands; k < shape::kBands; ++k) {
                 const int m = mine.db[i * shape::kBands + k], o = other.db[i * shape::kBands + k];
                 if (m > topMine - kGainDb && o > topOther - kGainDb)
                     diffs[n++] = o - m;
@@ -181,6 +211,8 @@ void compareShapes(const DenseShape &mine, const DensePrint &print, const Stretc
     ++count.prints;
     countOwn(other, mine, used, topOther, *middle, count.added, count.heardTheirs);
     countOwn(mine, other, used, topMine, -*middle, count.lost, count.heardMine);
+    count.bassAdded += ownBass(other, mine, used, *middle);
+    count.bassLost += ownBass(mine, other, used, -*middle);
     countOwnLines(other.lines, mine.near, *middle, count.linesAdded, count.linesTheirs);
     countOwnLines(mine.lines, other.near, -*middle, count.linesLost, count.linesMine);
 }

@@ -86,14 +86,23 @@ struct ShapeCount {
     long lost = 0, heardMine = 0;         // the first file's own places, of its places
     long linesAdded = 0, linesTheirs = 0; // the new file's own lines, of its lines
     long linesLost = 0, linesMine = 0;    // the first file's own lines, of its lines
+    long bassAdded = 0, bassLost = 0;     // the new file's and the first file's own bass places
     double gainDb = 0;                    // summed over the prints: how much louder the new file is
     int prints = 0;
     ShapeCount &operator+=(const ShapeCount &o)
     {
         added += o.added, heardTheirs += o.heardTheirs, lost += o.lost, heardMine += o.heardMine;
         linesAdded += o.linesAdded, linesTheirs += o.linesTheirs, linesLost += o.linesLost, linesMine += o.linesMine;
+        bassAdded += o.bassAdded, bassLost += o.bassLost;
         gainDb += o.gainDb, prints += o.prints;
         return *this;
+    }
+    // Whether either file has at least `count` own bass places, more than
+    // `perPrint` for each print compared.
+    bool hasOwnBass(long count, double perPrint) const
+    {
+        const long most = std::max(bassAdded, bassLost);
+        return most >= count && static_cast<double>(most) > perPrint * prints;
     }
     double gain() const { return prints ? gainDb / prints : 0; }
     double share() const { return std::max(ratio(added, heardTheirs), ratio(lost, heardMine)); }

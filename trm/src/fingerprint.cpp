@@ -50,8 +50,8 @@ Fingerprinter::Fingerprinter() : spectrum_(fp::kFrameSize), window_(fp::kFrameSi
         bandEdges_[b] = static_cast<int>(std::lround(hz / binHz));
     }
     for (int b = 0; b <= shape::kBands; ++b) {
-        const double hz =
-            shape::kLowHz * std::pow(shape::kHighHz / shape::kLowHz, static_cast<double>(b) / shape::kBands);
+        const double hz = shape::kLowHz * std::pow(shape::kHighHz / shape::kLowHz,
+                                                   static_cast<double>(b - shape::kBassBands) / shape::kMusicBands);
         shapeEdges_[b] = static_cast<int>(std::lround(hz / binHz));
     }
     // White noise of variance v gives v * windowPower per bin on average.

@@ -40,6 +40,13 @@ struct MatchRules {
     // The share keeps chance lines of a long track from adding up.
     long minOwnLines = 2;
     double maxOwnLineShare = 0.005;
+    // Bass places of one file that the other lacks: a pair fails with this
+    // many of either file's own, and more than this many for each print
+    // compared. Copies had up to 0.15 a print where they had this many; a
+    // recording mixed in at -20 dB whose notes stay under the music's from
+    // 80 Hz up showed 0.65 in one track.
+    long minOwnBass = 6;
+    double maxOwnBassPerPrint = 0.4;
     // Highest gain between two copies. Up to this, sound never turns into
     // silence between them; past it, a chain of copies each a little softer
     // would join music with what is nearly silence, in whichever order

@@ -66,10 +66,12 @@ void expectSame(const trm::Remembered &a, const trm::Remembered &b)
                                    std::pair{r.shapes.gainDb, s.shapes.gainDb}})
             EXPECT_EQ(bitsOf(x), bitsOf(y)) << x;
         const long xs[] = {r.shapes.added,      r.shapes.heardTheirs, r.shapes.lost,      r.shapes.heardMine,
-                           r.shapes.linesAdded, r.shapes.linesTheirs, r.shapes.linesLost, r.shapes.linesMine};
+                           r.shapes.linesAdded, r.shapes.linesTheirs, r.shapes.linesLost, r.shapes.linesMine,
+                           r.shapes.bassAdded,  r.shapes.bassLost};
         const long ys[] = {s.shapes.added,      s.shapes.heardTheirs, s.shapes.lost,      s.shapes.heardMine,
-                           s.shapes.linesAdded, s.shapes.linesTheirs, s.shapes.linesLost, s.shapes.linesMine};
-        for (int k = 0; k < 8; ++k)
+                           s.shapes.linesAdded, s.shapes.linesTheirs, s.shapes.linesLost, s.shapes.linesMine,
+                           s.shapes.bassAdded,  s.shapes.bassLost};
+        for (std::size_t k = 0; k < std::size(xs); ++k)
             EXPECT_EQ(xs[k], ys[k]) << k;
         EXPECT_EQ(r.shapes.prints, s.shapes.prints);
     }
@@ -154,6 +156,7 @@ TEST(CacheFormat, NumbersKeepEveryBitOfTheirDouble)
         o.start = o.end = o.loudStart = o.loudEnd = o.headAt = o.tailAt = v;
         trm::Remembered::Comparison c{0x123456789abcdefULL, v, {}};
         c.result.worst = c.result.mean = c.result.shapes.gainDb = v;
+        c.result.shapes.bassAdded = 7, c.result.shapes.bassLost = 1L << 40;
         r.comparisons = {c, c};
         expectSame(roundTrip(r), r);
     }

@@ -227,6 +227,43 @@ TEST(Matcher, KeepsApartARecordingMixedInBetweenTheMusicsPartials)
         }
 }
 
+// A bass line: one note at a time, changing every 2 s, between 40 and 80 Hz.
+float bassLine(unsigned seed, double t)
+{
+    const int step = static_cast<int>(std::floor(t / 2));
+    const std::uint32_t h = (static_cast<std::uint32_t>(step) * 2654435761u ^ seed * 0x9e3779b9u) * 1664525u;
+    return static_cast<float>(std::sin(2 * M_PI * (40 + (h >> 8) % 40) * t));
+}
+
+TEST(Matcher, KeepsApartARecordingMixedInWhoseBassAloneRisesAboveTheMusic)
+{
+    // The song holds nothing below 200 Hz; the other recording adds only a
+    // bass line, 12 dB under the song's partials: nothing in the music's
+    // bands, nothing between its partials.
+    const Signal song = [](double t) { return chords(1, t); };
+    const Signal mixed = [=](double t) { return song(t) + 0.05f * bassLine(2, t); };
+    trm::MatchRules noBass;
+    noBass.minOwnBass = 1000000;
+    struct Case {
+        const char *what;
+        trm::MatchRules rules;
+        Signal other;
+        bool together;
+    };
+    const Case cases[] = {
+        {"a copy 6 dB softer, 0.5 s of silence before", {}, padded(0.5, scaled(0.5f, song)), true},
+        {"the mix", {}, mixed, false},
+        {"the mix, bass not looked at", noBass, mixed, true},
+    };
+    for (const Case &c : cases)
+        for (bool swap : {false, true}) {
+            trm::Matcher m(c.rules);
+            const Track a{kSongSeconds, song}, b{kSongSeconds + 0.5, c.other};
+            const std::string first = sign(m, "first", swap ? b : a);
+            EXPECT_EQ(sign(m, "second", swap ? a : b) == first, c.together) << c.what << (swap ? ", swapped" : "");
+        }
+}
+
 // Where the dense prints of the song, `length` seconds long, lie, in seconds.
 std::vector<double> densePlacesOfSong(double length = kSongSeconds)
 {
