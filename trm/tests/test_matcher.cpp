@@ -197,16 +197,11 @@ float heldNotes(unsigned seed, double t, double detuneHz = 0)
     return v;
 }
 
-TEST(Matcher, KeepsApartARecordingMixedInBetweenTheMusicsPartials)
+// A song, and a mix of it with another recording that only one rule sees:
+// a copy joins the song, the mix stays apart, and with that rule switched
+// off (`without`) the mix joins too; in either order.
+void expectOnlyTheRuleKeepsTheMixApart(const Signal &song, const Signal &mixed, const trm::MatchRules &without)
 {
-    // Chords for the bits, held notes for the lines. Each note of the other
-    // recording lies 70 Hz above one of the song's and 16 dB under it:
-    // inside the song's semitone bands everywhere, so the band levels cannot
-    // tell; between its partials, where a copy has nothing, it holds a line.
-    const Signal song = [](double t) { return chords(1, t) + heldNotes(1, t); };
-    const Signal mixed = [=](double t) { return song(t) + 0.15f * heldNotes(1, t, 70); };
-    trm::MatchRules bandsOnly;
-    bandsOnly.minOwnLines = 1000000;
     struct Case {
         const char *what;
         trm::MatchRules rules;
@@ -216,7 +211,7 @@ TEST(Matcher, KeepsApartARecordingMixedInBetweenTheMusicsPartials)
     const Case cases[] = {
         {"a copy 6 dB softer, 0.5 s of silence before", {}, padded(0.5, scaled(0.5f, song)), true},
         {"the mix", {}, mixed, false},
-        {"the mix, band levels only", bandsOnly, mixed, true},
+        {"the mix, the rule switched off", without, mixed, true},
     };
     for (const Case &c : cases)
         for (bool swap : {false, true}) {
@@ -225,6 +220,19 @@ TEST(Matcher, KeepsApartARecordingMixedInBetweenTheMusicsPartials)
             const std::string first = sign(m, "first", swap ? b : a);
             EXPECT_EQ(sign(m, "second", swap ? a : b) == first, c.together) << c.what << (swap ? ", swapped" : "");
         }
+}
+
+TEST(Matcher, KeepsApartARecordingMixedInBetweenTheMusicsPartials)
+{
+    // Chords for the bits, held notes for the lines. Each note of the other
+    // recording lies 70 Hz above one of the song's and 16 dB under it:
+    // inside the song's semitone bands everywhere, so the band levels cannot
+    // tell; between its partials, where a copy has nothing, it holds a line.
+    const Signal song = [](double t) { return chords(1, t) + heldNotes(1, t); };
+    trm::MatchRules bandsOnly;
+    bandsOnly.minOwnLines = 1000000;
+    expectOnlyTheRuleKeepsTheMixApart(song, [=](double t) { return song(t) + 0.15f * heldNotes(1, t, 70); },
+                                      bandsOnly);
 }
 
 // A bass line: one note at a time, changing every 2 s, between 40 and 80 Hz.
@@ -241,27 +249,9 @@ TEST(Matcher, KeepsApartARecordingMixedInWhoseBassAloneRisesAboveTheMusic)
     // bass line, 12 dB under the song's partials: nothing in the music's
     // bands, nothing between its partials.
     const Signal song = [](double t) { return chords(1, t); };
-    const Signal mixed = [=](double t) { return song(t) + 0.05f * bassLine(2, t); };
     trm::MatchRules noBass;
     noBass.minOwnBass = 1000000;
-    struct Case {
-        const char *what;
-        trm::MatchRules rules;
-        Signal other;
-        bool together;
-    };
-    const Case cases[] = {
-        {"a copy 6 dB softer, 0.5 s of silence before", {}, padded(0.5, scaled(0.5f, song)), true},
-        {"the mix", {}, mixed, false},
-        {"the mix, bass not looked at", noBass, mixed, true},
-    };
-    for (const Case &c : cases)
-        for (bool swap : {false, true}) {
-            trm::Matcher m(c.rules);
-            const Track a{kSongSeconds, song}, b{kSongSeconds + 0.5, c.other};
-            const std::string first = sign(m, "first", swap ? b : a);
-            EXPECT_EQ(sign(m, "second", swap ? a : b) == first, c.together) << c.what << (swap ? ", swapped" : "");
-        }
+    expectOnlyTheRuleKeepsTheMixApart(song, [=](double t) { return song(t) + 0.05f * bassLine(2, t); }, noBass);
 }
 
 // Where the dense prints of the song, `length` seconds long, lie, in seconds.
