@@ -1,12 +1,14 @@
 // Fixture paths and throw-away files shared by the tests that read audio.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace trmtest {
@@ -17,6 +19,36 @@ inline std::string readAll(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The threads this process lists.
+inline int threadsListed()
+{
+    std::error_code error;
+    const std::filesystem::directory_iterator tasks("/proc/self/task", error);
+    return error ? 0 : static_cast<int>(std::distance(tasks, std::filesystem::directory_iterator{}));
+}
+
+// Waits, up to `ms` milliseconds, until `done` holds; whether it does.
+template <typename Done>
+bool within(int ms, Done done)
+{
+    for (int waited = 0; waited < ms && !done(); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return done();
+}
+
+// The threads of this process once one it started has been joined and is
+// gone: a sanitizer's runtime starts one of its own with the first thread,
+// and the kernel wakes the joiner a moment before it takes the thread off
+// the list.
+inline int threadsOnceOneIsJoined()
+{
+    pid_t tid = 0;
+    std::thread([&] { tid = gettid(); }).join();
+    const std::string task = "/proc/self/task/" + std::to_string(tid);
+    within(1000, [&] { return !std::filesystem::exists(task); });
+    return threadsListed();
 }
 
 // A file with the given bytes and extension, removed again when it goes.

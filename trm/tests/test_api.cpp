@@ -306,22 +306,6 @@ std::vector<std::pair<int, std::string>> signAll(const std::vector<Call> &calls,
     return out;
 }
 
-int threadsOfThisProcess()
-{
-    return static_cast<int>(
-        std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator{}));
-}
-
-// A thread joined may still be listed for a moment: the kernel wakes the
-// joiner before it takes the thread off the list. Waits, boundedly, until
-// the process has `count` threads.
-bool threadsSettleAt(int count)
-{
-    for (int i = 0; i < 500 && threadsOfThisProcess() != count; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return threadsOfThisProcess() == count;
-}
-
 TEST(ApiAnnounced, TextsDependNeitherOnTheCallOrderNorOnTheThreads)
 {
     const trmtest::TempFile junk(trmtest::randomBytes(200000, 5), ".mp3");
@@ -451,12 +435,7 @@ TEST(ApiAnnounced, AStopOrAnUnloadMidwayLeavesNoThreadBehind)
     const std::string a = fixture("a.mp3"), c = fixture("c.mp3");
     for (int i = 0; i < 200; ++i)
         paths.push_back(i % 2 ? a.c_str() : c.c_str());
-    // A sanitizer's runtime starts a thread of its own with the first thread.
-    pid_t first = 0;
-    std::thread([&] { first = gettid(); }).join();
-    for (int i = 0; i < 500 && std::filesystem::exists("/proc/self/task/" + std::to_string(first)); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const int before = threadsOfThisProcess();
+    const int before = trmtest::threadsOnceOneIsJoined();
     for (const bool stopFirst : {false, true}) {
         const Threads env(4);
         Library lib;
@@ -464,13 +443,15 @@ TEST(ApiAnnounced, AStopOrAnUnloadMidwayLeavesNoThreadBehind)
         ASSERT_EQ(lib.announce(paths.data(), static_cast<int>(paths.size())), 0);
         sign(lib.mp3, c);
         sign(lib.mp3, a);
-        EXPECT_GT(threadsOfThisProcess(), before);
+        EXPECT_GT(trmtest::threadsListed(), before);
         if (stopFirst) {
             EXPECT_EQ(lib.announce(nullptr, 0), 0);
             sign(lib.mp3, c); // read by the call itself now
         }
     }
-    EXPECT_TRUE(threadsSettleAt(before)) << threadsOfThisProcess() << " threads, " << before << " before";
+    // A thread joined may still be listed for a moment.
+    EXPECT_TRUE(trmtest::within(5000, [&] { return trmtest::threadsListed() == before; }))
+        << trmtest::threadsListed() << " threads, " << before << " before";
 }
 
 TEST(ApiReload, SameFilesInTheSameOrderGiveTheSameTexts)
