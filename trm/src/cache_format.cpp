@@ -414,9 +414,8 @@ void putComparison(Writer &w, const Remembered::Comparison &c)
     w.number(d.worst);
     w.number(d.mean);
     const ShapeCount &s = d.shapes;
-    for (const long v :
-         {s.added, s.heardTheirs, s.lost, s.heardMine, s.linesAdded, s.linesTheirs, s.linesLost, s.linesMine,
-          s.bassAdded, s.bassLost})
+    for (const long v : {s.added, s.heardTheirs, s.lost, s.heardMine, s.linesAdded, s.linesTheirs, s.linesLost,
+                         s.linesMine, s.bassAdded, s.bassLost})
         w.integer(v);
     w.number(s.gainDb);
     w.integer(s.prints);
@@ -429,9 +428,8 @@ bool getComparison(Reader &r, Remembered::Comparison &c)
     if (!r.raw(c.first) || !r.number(c.delta) || !r.integer(d.compared) || !r.integer(d.places) ||
         !r.integer(d.heard) || !r.number(d.worst) || !r.number(d.mean))
         return false;
-    for (long *v :
-         {&s.added, &s.heardTheirs, &s.lost, &s.heardMine, &s.linesAdded, &s.linesTheirs, &s.linesLost, &s.linesMine,
-          &s.bassAdded, &s.bassLost})
+    for (long *v : {&s.added, &s.heardTheirs, &s.lost, &s.heardMine, &s.linesAdded, &s.linesTheirs, &s.linesLost,
+                    &s.linesMine, &s.bassAdded, &s.bassLost})
         if (!r.integer(*v))
             return false;
     return r.number(s.gainDb) && r.integer(s.prints);

@@ -95,12 +95,12 @@ private:
 
 bool MatchRules::passes(const DenseResult &r) const
 {
-    return !(r.heard == 0 || r.heard < minHeardShare * r.places || // too little evidence
-             r.worst > maxPrintRate || r.mean > maxMeanRate ||     // the bits
-             r.shapes.share() > maxOwnShapeShare ||                // the shapes
-             r.shapes.hasOwnLines(minOwnLines, maxOwnLineShare) || // the lines
+    return !(r.heard == 0 || r.heard < minHeardShare * r.places ||  // too little evidence
+             r.worst > maxPrintRate || r.mean > maxMeanRate ||      // the bits
+             r.shapes.share() > maxOwnShapeShare ||                 // the shapes
+             r.shapes.hasOwnLines(minOwnLines, maxOwnLineShare) ||  // the lines
              r.shapes.hasOwnBass(minOwnBass, maxOwnBassPerPrint) || // the bass
-             std::abs(r.shapes.gain()) > maxGainDb);               // the gain
+             std::abs(r.shapes.gain()) > maxGainDb);                // the gain
 }
 
 std::unique_ptr<AudioSource> NewFile::fresh() const

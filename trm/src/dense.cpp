@@ -130,8 +130,8 @@ int loudest(const DenseShape &a, const Used &used, int from = shape::kBassBands,
     int top = 0;
     for (int i = 0; i < dense::kWords; ++i)
         if (used[i])
-            top = std::max<int>(top, *std::max_element(a.db.begin() + i * shape::kBands + from,
-                                                       a.db.begin() + i * shape::kBands + to));
+            top = std::max<int>(
+                top, *std::max_element(a.db.begin() + i * shape::kBands + from, a.db.begin() + i * shape::kBands + to));
     return top;
 }
 

@@ -39,10 +39,10 @@ constexpr long samplesFor(int words) { return static_cast<long>(words) * kHop + 
 // whose notes stay under the music's from 80 Hz up may still carry a bass
 // of its own, which a codec leaves alone.
 namespace shape {
-constexpr int kBassBands = 24;           // from about 37 Hz, each a bin or two wide
-constexpr int kMusicBands = 60;          // about a semitone each
+constexpr int kBassBands = 24;                   // from about 37 Hz, each a bin or two wide
+constexpr int kMusicBands = 60;                  // about a semitone each
 constexpr int kBands = kBassBands + kMusicBands; // per word: the bass bands first
-constexpr double kLowHz = 150;           // where the music bands start
+constexpr double kLowHz = 150;                   // where the music bands start
 constexpr double kHighHz = 5000;
 } // namespace shape
 

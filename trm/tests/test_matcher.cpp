@@ -231,8 +231,8 @@ TEST(Matcher, KeepsApartARecordingMixedInBetweenTheMusicsPartials)
     const Signal song = [](double t) { return chords(1, t) + heldNotes(1, t); };
     trm::MatchRules bandsOnly;
     bandsOnly.minOwnLines = 1000000;
-    expectOnlyTheRuleKeepsTheMixApart(song, [=](double t) { return song(t) + 0.15f * heldNotes(1, t, 70); },
-                                      bandsOnly);
+    expectOnlyTheRuleKeepsTheMixApart(
+        song, [=](double t) { return song(t) + 0.15f * heldNotes(1, t, 70); }, bandsOnly);
 }
 
 // A bass line: one note at a time, changing every 2 s, between 40 and 80 Hz.
@@ -251,7 +251,8 @@ TEST(Matcher, KeepsApartARecordingMixedInWhoseBassAloneRisesAboveTheMusic)
     const Signal song = [](double t) { return chords(1, t); };
     trm::MatchRules noBass;
     noBass.minOwnBass = 1000000;
-    expectOnlyTheRuleKeepsTheMixApart(song, [=](double t) { return song(t) + 0.05f * bassLine(2, t); }, noBass);
+    expectOnlyTheRuleKeepsTheMixApart(
+        song, [=](double t) { return song(t) + 0.05f * bassLine(2, t); }, noBass);
 }
 
 // Where the dense prints of the song, `length` seconds long, lie, in seconds.
